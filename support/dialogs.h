@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace tandrel {
+
+enum class LogFailureAnswer { Abort, Retry, Ignore };
+
+// The message boxes the core asks for. The GUI shows them, tests script the answers and
+// the command line answers by a fixed rule. Any thread may ask; only the asker waits.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Error icon, one OK button.
+    virtual void showError(const std::string& title, const std::string& text) = 0;
+    // Warning icon, one OK button.
+    virtual void showWarning(const std::string& title, const std::string& text) = 0;
+    // Error icon, buttons Abort, Retry and Ignore.
+    virtual LogFailureAnswer askLogFailure(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,218 @@
+#include "support/fileio.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace tandrel {
+namespace {
+
+EntryType typeOf(mode_t mode) {
+    if (S_ISREG(mode)) return EntryType::File;
+    if (S_ISDIR(mode)) return EntryType::Folder;
+    if (S_ISLNK(mode)) return EntryType::Link;
+    return EntryType::Other;
+}
+
+timespec toTimespec(const statx_timestamp& t) {
+    timespec ts{};
+    ts.tv_sec = t.tv_sec;
+    ts.tv_nsec = t.tv_nsec;
+    return ts;
+}
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+void fillInfo(const struct statx& sx, FileInfo& info) {
+    info.size = static_cast<int64_t>(sx.stx_size);
+    info.type = typeOf(sx.stx_mode);
+    info.mode = sx.stx_mode & 07777;
+    info.lastWrite = toTimespec(sx.stx_mtime);
+    const timespec atime = toTimespec(sx.stx_atime);
+    const timespec ctime = toTimespec(sx.stx_ctime);
+    info.lastAccess = later(ctime, atime) ? ctime : atime;
+    info.creation = (sx.stx_mask & STATX_BTIME) ? toTimespec(sx.stx_btime) : timespec{};
+    info.statError = 0;
+}
+
+int describe(int dirFd, const char* name, FileInfo& info) {
+    struct statx sx {};
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
+              &sx) != 0)
+        return errno;
+    fillInfo(sx, info);
+    return 0;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+int result(int rc) {
+    return rc == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+int listFolder(const std::string& folder, std::vector<FileInfo>& entries) {
+    entries.clear();
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (!entry) {
+            if (errno != 0) return errno;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        FileInfo info;
+        info.name = name;
+        const int error = describe(dirfd(dir.get()), name, info);
+        if (error == ENOENT) continue;
+        info.statError = error;
+        entries.push_back(std::move(info));
+    }
+    return 0;
+}
+
+PathState statPath(const std::string& path, FileInfo& info, int* error) {
+    const int e = path.empty() ? ENOENT : describe(AT_FDCWD, path.c_str(), info);
+    if (error) *error = e;
+    if (e == 0) return PathState::Exists;
+    if (e == ENOENT || e == ENOTDIR) return PathState::Missing;
+    return PathState::Unknown;
+}
+
+int getPermissions(const std::string& path, mode_t& mode) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return errno;
+    mode = st.st_mode & 07777;
+    return 0;
+}
+
+int setPermissions(const std::string& path, mode_t mode) {
+    return result(fchmodat(AT_FDCWD, path.c_str(), mode & 07777, 0));
+}
+
+int deleteFile(const std::string& path) {
+    return result(unlink(path.c_str()));
+}
+
+int renameFile(const std::string& from, const std::string& to) {
+    return result(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+}
+
+int replaceFile(const std::string& from, const std::string& to) {
+    return result(rename(from.c_str(), to.c_str()));
+}
+
+int createFolder(const std::string& path) {
+    return result(mkdir(path.c_str(), 0777));
+}
+
+int removeEmptyFolder(const std::string& path) {
+    return result(rmdir(path.c_str()));
+}
+
+int setLastWriteTime(const std::string& path, const timespec& time) {
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = time;
+    return result(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle() {
+    close();
+}
+
+int FileHandle::close() {
+    if (fd_ < 0) return 0;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    return rc == 0 ? 0 : errno;
+}
+
+namespace {
+
+int lockOrClose(int fd, FileHandle& file) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    file = FileHandle(fd);
+    return 0;
+}
+
+}  // namespace
+
+int openReadExclusive(const std::string& path, FileHandle& file) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    return lockOrClose(fd, file);
+}
+
+int createWriteExclusive(const std::string& path, mode_t mode, FileHandle& file) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return errno;
+    const int error = lockOrClose(fd, file);
+    if (error != 0) return error;
+    if (ftruncate(file.fd(), 0) != 0) {
+        const int e = errno;
+        file.close();
+        return e;
+    }
+    return 0;
+}
+
+int writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+std::string errorText(int error) {
+    char buffer[256];
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+}  // namespace tandrel

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace tandrel {
+
+enum class EntryType { File, Folder, Link, Other };
+
+// One folder entry as the file system reports it; links are described, never followed.
+struct FileInfo {
+    std::string name;
+    int64_t size = 0;
+    EntryType type = EntryType::Other;
+    mode_t mode = 0;        // permission bits
+    timespec lastWrite{};   // st_mtime
+    timespec lastAccess{};  // the later of st_atime and st_ctime
+    timespec creation{};    // birth time where the file system keeps one, else zero
+    int statError = 0;      // errno when the entry was listed but could not be described
+};
+
+enum class PathState { Exists, Missing, Unknown };
+
+// Lists a folder's entries (without "." and ".."). Returns 0 or the errno that kept the
+// folder from being read. An entry that vanishes while listed is left out; one that cannot
+// be described stays in the list with statError set.
+int listFolder(const std::string& folder, std::vector<FileInfo>& entries);
+
+// Exists, Missing (nothing there, or a parent is not a folder) or Unknown (permission
+// denied, I/O error): a path that cannot be looked at is never reported missing.
+PathState statPath(const std::string& path, FileInfo& info, int* error = nullptr);
+
+int getPermissions(const std::string& path, mode_t& mode);
+int setPermissions(const std::string& path, mode_t mode);
+int deleteFile(const std::string& path);
+// Fails with EEXIST when the new name is taken, as a rename must never destroy a file.
+int renameFile(const std::string& from, const std::string& to);
+// Renames over an existing file; for finishing a copy through a temporary file.
+int replaceFile(const std::string& from, const std::string& to);
+int createFolder(const std::string& path);
+int removeEmptyFolder(const std::string& path);
+int setLastWriteTime(const std::string& path, const timespec& time);
+
+// An open file descriptor that closes itself.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    int close();  // 0 or errno
+
+private:
+    int fd_ = -1;
+};
+
+// "Without sharing": an exclusive advisory lock taken without waiting, so two runs of this
+// program never read what the other writes. EWOULDBLOCK when another holder has the file.
+int openReadExclusive(const std::string& path, FileHandle& file);
+// Creates the file or opens it for rewriting; it is cut to zero only once the lock is held.
+int createWriteExclusive(const std::string& path, mode_t mode, FileHandle& file);
+
+// Writes all bytes, resuming after short writes. 0 or errno.
+int writeAll(int fd, const char* data, size_t size);
+
+std::string errorText(int error);
+
+}  // namespace tandrel

@@ -1,0 +1,331 @@
+#include "support/inifile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/fileio.h"
+
+namespace tandrel {
+namespace {
+
+constexpr size_t kMaxValueChars = 1023;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string trim(const std::string& s) {
+    size_t b = 0;
+    size_t e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool sameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// A section header's name, or false when the line opens no section.
+bool sectionName(const std::string& line, std::string& name) {
+    const std::string t = trim(line);
+    if (t.empty() || t[0] != '[') return false;
+    const size_t close = t.find(']');
+    name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// Key and raw value of a "key=value" line; comments and other lines give false.
+bool keyLine(const std::string& line, std::string& key, std::string& value) {
+    const std::string t = trim(line);
+    if (t.empty() || t[0] == ';') return false;
+    const size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = trim(t.substr(0, eq));
+    if (key.empty()) return false;
+    value = t.substr(eq + 1);
+    return true;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        lines.emplace_back(text, start, stop - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return splitLines(contents.str());
+}
+
+// The range [begin, end) of the lines of the first section with this name: begin is the
+// header line; end the next header or the end of the file. False when there is none.
+bool findSection(const std::vector<std::string>& lines, const std::string& section, size_t& begin,
+                 size_t& end) {
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!sectionName(lines[i], name) || !sameName(name, section)) continue;
+        begin = i;
+        end = i + 1;
+        while (end < lines.size() && !sectionName(lines[end], name)) ++end;
+        return true;
+    }
+    return false;
+}
+
+bool hasLineBreak(const std::string& s) {
+    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+IniResult failure(const std::string& path, const std::string& reason) {
+    return {false, "Kann Datei nicht schreiben: " + path + " (" + reason + ")"};
+}
+
+// The path the contents go to: a link is written through to the file it names.
+std::string writeTarget(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target = resolved;
+    free(resolved);
+    return target;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int createTemporary(const std::string& target, std::string& tempPath) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = folderOf(target) + "/." + baseName(target) + ".tmp" + std::to_string(getpid()) +
+                   "_" + std::to_string((thread ^ static_cast<size_t>(stamp)) + attempt);
+        const int fd =
+            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd >= 0 ? fd : -errno;
+    }
+    return -EEXIST;
+}
+
+// Replaces the file with the given lines: a temporary file beside it, flushed, renamed over.
+IniResult replaceContents(const std::string& path, const std::vector<std::string>& lines) {
+    const std::string target = writeTarget(path);
+    struct stat old {};
+    const bool existed = stat(target.c_str(), &old) == 0;
+    if (existed && S_ISDIR(old.st_mode)) return failure(path, errorText(EISDIR));
+    if (existed && !(old.st_mode & S_IWUSR)) return failure(path, "schreibgeschützt");
+
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+
+    std::string tempPath;
+    const int fd = createTemporary(target, tempPath);
+    if (fd < 0) return failure(path, errorText(-fd));
+    FileHandle temp(fd);
+    int error = writeAll(temp.fd(), text.data(), text.size());
+    if (error == 0 && existed) {
+        fchmod(temp.fd(), old.st_mode & 07777);
+        if (fchown(temp.fd(), old.st_uid, old.st_gid) != 0) {
+            // Only root may hand a file to its owner; anyone else writes their own files.
+        }
+    }
+    if (error == 0 && fdatasync(temp.fd()) != 0) error = errno;
+    if (const int closeError = temp.close(); error == 0) error = closeError;
+    if (error == 0) error = replaceFile(tempPath, target);
+    if (error != 0) {
+        unlink(tempPath.c_str());
+        return failure(path, errorText(error));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string cleanIniValue(const std::string& raw) {
+    std::string v = trim(raw);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    // At most 1023 characters; a multi-byte UTF-8 character counts once and is never cut.
+    size_t chars = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if ((static_cast<unsigned char>(v[i]) & 0xC0) == 0x80) continue;
+        if (++chars > kMaxValueChars) {
+            v.resize(i);
+            break;
+        }
+    }
+    return v;
+}
+
+bool parseIniInteger(const std::string& text, int32_t& value) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (text.size() - i >= 3 && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size()) return false;
+    int64_t result = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        result = result * base + digit;
+        // Hexadecimal covers the whole 32-bit pattern ("$FFFFFFFF" is -1), decimal the range.
+        if (result > (base == 16 ? int64_t{UINT32_MAX} : int64_t{INT32_MAX} + negative))
+            return false;
+    }
+    if (base == 16) result = static_cast<int32_t>(static_cast<uint32_t>(result));
+    value = static_cast<int32_t>(negative ? -result : result);
+    return true;
+}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)), lines_(readLines(path_)) {}
+
+std::optional<std::string> IniFile::findValue(const std::string& section,
+                                              const std::string& key) const {
+    size_t begin = 0;
+    size_t end = 0;
+    if (!findSection(lines_, section, begin, end)) return std::nullopt;
+    std::string name;
+    std::string value;
+    for (size_t i = begin + 1; i < end; ++i) {
+        if (keyLine(lines_[i], name, value) && sameName(name, key)) return value;
+    }
+    return std::nullopt;
+}
+
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+    const std::optional<std::string> raw = findValue(section, key);
+    return raw ? cleanIniValue(*raw) : defaultValue;
+}
+
+int32_t IniFile::readInteger(const std::string& section, const std::string& key,
+                             int32_t defaultValue) const {
+    const std::optional<std::string> raw = findValue(section, key);
+    int32_t value = 0;
+    if (!raw || !parseIniInteger(cleanIniValue(*raw), value)) return defaultValue;
+    return value;
+}
+
+bool IniFile::readBool(const std::string& section, const std::string& key,
+                       bool defaultValue) const {
+    return readInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+std::vector<std::string> IniFile::keys(const std::string& section) const {
+    std::vector<std::string> names;
+    size_t begin = 0;
+    size_t end = 0;
+    if (!findSection(lines_, section, begin, end)) return names;
+    std::string name;
+    std::string value;
+    for (size_t i = begin + 1; i < end; ++i) {
+        if (keyLine(lines_[i], name, value)) names.push_back(name);
+    }
+    return names;
+}
+
+IniResult IniFile::update(const std::vector<std::string>& changed) {
+    IniResult result = replaceContents(path_, changed);
+    if (result) lines_ = changed;
+    return result;
+}
+
+IniResult IniFile::writeString(const std::string& section, const std::string& key,
+                               const std::string& value) {
+    // A line break would end the line early and let the value add keys of its own.
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
+        section.find(']') != std::string::npos || key.find('=') != std::string::npos)
+        return failure(path_, "Zeilenumbruch oder Trennzeichen im Eintrag");
+
+    std::vector<std::string> lines = readLines(path_);
+    const std::string newLine = key + "=" + value;
+    size_t begin = 0;
+    size_t end = 0;
+    if (!findSection(lines, section, begin, end)) {
+        lines.push_back("[" + section + "]");
+        lines.push_back(newLine);
+        return update(lines);
+    }
+    std::string name;
+    std::string old;
+    size_t lastContent = begin;
+    for (size_t i = begin + 1; i < end; ++i) {
+        if (keyLine(lines[i], name, old) && sameName(name, key)) {
+            lines[i] = newLine;
+            return update(lines);
+        }
+        if (!trim(lines[i]).empty()) lastContent = i;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), newLine);
+    return update(lines);
+}
+
+IniResult IniFile::writeInteger(const std::string& section, const std::string& key, int64_t value) {
+    return writeString(section, key, std::to_string(value));
+}
+
+IniResult IniFile::writeBool(const std::string& section, const std::string& key, bool value) {
+    return writeString(section, key, value ? "1" : "0");
+}
+
+IniResult IniFile::eraseSection(const std::string& section) {
+    std::vector<std::string> lines = readLines(path_);
+    size_t begin = 0;
+    size_t end = 0;
+    bool erased = false;
+    // Every section of that name goes, so that an older duplicate cannot come back.
+    while (findSection(lines, section, begin, end)) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                    lines.begin() + static_cast<std::ptrdiff_t>(end));
+        erased = true;
+    }
+    if (!erased) return {};
+    return update(lines);
+}
+
+}  // namespace tandrel

@@ -1,0 +1,370 @@
+#include "support/logwriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "support/buildinfo.h"
+#include "support/fileio.h"
+#include "support/inifile.h"
+#include "support/settings.h"
+#include "support/sharedflags.h"
+
+namespace tandrel {
+namespace {
+
+constexpr const char* kTitle = "Tandrel - Logdatei";
+constexpr const char* kStars = "*******************************";
+constexpr int32_t kHighestPlainLevel = 7;
+
+// Holds InUse for one scope; the waits it needed are kept for the pause statistics.
+class InUseHold {
+public:
+    explicit InUseHold(const GuardWait& wait) : waits_(takeGuard(InUse, wait)) {}
+    ~InUseHold() { release(); }
+    InUseHold(const InUseHold&) = delete;
+    InUseHold& operator=(const InUseHold&) = delete;
+    void release() {
+        if (held_) releaseGuard(InUse);
+        held_ = false;
+    }
+    int waits() const { return waits_; }
+
+private:
+    int waits_;
+    bool held_ = true;
+};
+
+int openAppend(const std::string& path, bool create) {
+    return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+}
+
+bool writeLines(int fd, std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return writeAll(fd, text.data(), text.size()) == 0;
+}
+
+bool appendLines(const std::string& path, std::initializer_list<std::string> lines) {
+    FileHandle file(openAppend(path, false));
+    return file.isOpen() && writeLines(file.fd(), lines) && file.close() == 0;
+}
+
+bool isFile(const std::string& path, FileInfo& info) {
+    return statPath(path, info) == PathState::Exists && info.type == EntryType::File;
+}
+
+int64_t sizeOf(const std::string& path) {
+    FileInfo info;
+    return isFile(path, info) ? info.size : 0;
+}
+
+bool exists(const std::string& path) {
+    FileInfo info;
+    return statPath(path, info) == PathState::Exists;
+}
+
+std::string archiveName(const std::string& stem, int n, const std::string& extension) {
+    return stem + " V" + std::to_string(n) + extension;
+}
+
+// The highest n up to limit for which an archive exists, 0 for none. Shifting the
+// archives starts above it, so a huge "LAnz" costs one folder listing and no more.
+int highestArchive(const std::string& stem, const std::string& extension, int limit) {
+    const size_t slash = stem.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash + 1);
+    const std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + " V";
+    std::vector<FileInfo> entries;
+    listFolder(folder, entries);
+    int highest = 0;
+    for (const FileInfo& e : entries) {
+        const std::string& name = e.name;
+        if (name.size() <= prefix.size() + extension.size() ||
+            name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        const std::string digits =
+            name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+        int32_t n = 0;
+        if (digits.find_first_not_of("0123456789") == std::string::npos &&
+            parseIniInteger(digits, n) && n <= limit)
+            highest = std::max(highest, static_cast<int>(n));
+    }
+    return highest;
+}
+
+}  // namespace
+
+TDateTime monthRule(TDateTime moment) {
+    const DateTimeParts p = decodeDateTime(moment);
+    int year = p.year;
+    int month = p.month + 1;
+    int day = p.day;
+    if (month == 13) {
+        month = 1;
+        ++year;
+    }
+    if (day == 31) day = 30;
+    if (month == 2 && day > 28) day = 28;
+    return encodeDateTime(year, month, day);
+}
+
+void splitExtension(const std::string& path, std::string& stem, std::string& extension) {
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        stem = path;
+        extension.clear();
+        return;
+    }
+    stem = path.substr(0, dot);
+    extension = path.substr(dot);
+}
+
+LogWriter::LogWriter(const Clock& clock, Dialogs& dialogs, std::string tag, GuardWait wait)
+    : clock_(clock), dialogs_(dialogs), buildTag_(std::move(tag)), wait_(std::move(wait)) {}
+
+std::string LogWriter::Datei() const {
+    InUseHold hold(wait_);
+    return Datei_;
+}
+
+int32_t LogWriter::MaxP() const {
+    InUseHold hold(wait_);
+    return MaxP_;
+}
+
+int32_t LogWriter::AnzP() const {
+    InUseHold hold(wait_);
+    return AnzP_;
+}
+
+void LogWriter::MainLog(int32_t log, const std::string& Text) {
+    if (log > LogLevel_.load(std::memory_order_relaxed)) return;
+
+    if (Rotieren_ > 0) {
+        InUseHold hold(wait_);
+        const bool rotated = rotiere(Datei_);
+        hold.release();
+        if (!rotated) reportRotationFailure();
+    }
+
+    // The line is put together before the guard is taken, to keep the hold short.
+    const std::string line = FktLogText_ + "/(" + std::to_string(log) + ")" + Text + "\r\n";
+    LogFailureAnswer answer = LogFailureAnswer::Retry;
+    while (answer == LogFailureAnswer::Retry && WeiterLog_ && LogLevel_ > 0) {
+        std::string stamp = logTimeStamp(clock_.now());
+        InUseHold hold(wait_);
+        if (hold.waits() > 0) stamp = logTimeStamp(clock_.now());
+        const bool written = appendMessage(stamp, line, Text.size(), hold.waits());
+        const bool warn = LogWarnung_;
+        hold.release();
+        if (written || !warn) return;
+        answer = dialogs_.askLogFailure(kTitle,
+                                        "Zugriff auf Logdatei fehlgeschlagen.\rSoll weiter in die "
+                                        "Logdatei geschrieben werden?");
+        if (answer == LogFailureAnswer::Abort) WeiterLog_ = false;
+    }
+}
+
+// One attempt at the message line; the caller holds InUse.
+bool LogWriter::appendMessage(const std::string& stamp, const std::string& line, size_t textLength,
+                              int TestUse) {
+    FileHandle file(openAppend(Datei_, false));
+    if (!file.isOpen()) return false;
+    const std::string text = stamp + line;
+    if (writeAll(file.fd(), text.data(), text.size()) != 0) return false;
+    if (TestUse > 0) {
+        if (TestUse > MaxP_) {
+            MaxP_ = TestUse;
+            if (!IniFile(settingsPath(HPfad_)).writeInteger("Allgemein", "MaxP", MaxP_))
+                return false;
+        }
+        ++AnzP_;
+        if (LogLevel_ >= 9 &&
+            !writeLines(file.fd(), {stamp + FktLogText_ + "/(9)Log:   -- Pause beim Logging: " +
+                                    std::to_string(TestUse) + " (Max: " + std::to_string(MaxP_) +
+                                    ", Anz: " + std::to_string(AnzP_) + ") --"}))
+            return false;
+        Groesse_ += 88;
+    }
+    Groesse_ += static_cast<int64_t>(textLength) + 33;
+    return file.close() == 0;
+}
+
+void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
+    if (Start == 1) clearSharedFlags();
+    LogLevel_ = 0;  // nobody logs while the settings are read again
+
+    const IniFile ini(settingsPath(Pfad));
+    int32_t level = ini.readInteger("Allgemein", "LLev", 0);
+    if (buildTag_ != kDebugBuildTag) level = std::min(level, kHighestPlainLevel);
+
+    InUseHold hold(wait_);
+    const int32_t previousRotieren = Rotieren_;
+    const std::string previousDatei = Datei_;
+    HPfad_ = Pfad;
+    AnzP_ = 0;
+    WeiterLog_ = true;
+    Datei_ = ini.readString("Allgemein", "LDat", Pfad + "Main.log");
+    LogWarnung_ = ini.readBool("Allgemein", "LWarn", true);
+    Rotieren_ = ini.readInteger("Allgemein", "LArt", 0);
+    Value_ = ini.readInteger("Allgemein", "LAnz", 0);
+    MaxP_ = ini.readInteger("Allgemein", "MaxP", 0);
+    LogLevel_ = level;
+
+    if (Start == 0) {
+        if (Rotieren_ != previousRotieren) Start = 3;
+        if (Datei_ != previousDatei) Start = 2;
+    }
+    if (level <= 0 || Start <= 0) return;
+
+    const TDateTime now = clock_.now();
+    if (Start == 2) {
+        appendLines(previousDatei,
+                    {"Fortsetzung am " + systemDateTime(now), "in Datei: " + Datei_});
+    }
+    Alter_ = now;
+    Groesse_ = 0;
+    TDateTime reference = now;
+    if (FileInfo info; isFile(Datei_, info)) {
+        reference = fromTimespec(info.lastWrite);
+        Groesse_ = info.size;
+    }
+    switch (Rotieren_) {
+        case 1:
+            Alter_ = reference + 1.0;
+            break;
+        case 2:
+            Alter_ = reference + 7.0;
+            break;
+        case 3:
+            Alter_ = monthRule(reference);
+            break;
+        case 4:
+            MaxGroesse_ = 10240;
+            break;
+        case 5:
+            MaxGroesse_ = 102400;
+            break;
+        case 6:
+            MaxGroesse_ = 1024000;
+            break;
+        default:
+            break;
+    }
+    if (Rotieren_ > 0 && !rotiere(Datei_)) {
+        hold.release();
+        reportRotationFailure();
+        return;
+    }
+    if (!writeHeader(Start)) {
+        LogLevel_ = 0;
+        hold.release();
+        reportUnwritableLog();
+        return;
+    }
+    hold.release();
+    if (Start == 3)
+        MainLog(8, "Log: Neues Rotationsprinzip eingestellt: " + std::to_string(Rotieren_));
+}
+
+// Opens the log (creating it when missing) and writes the header of the start mode.
+bool LogWriter::writeHeader(int32_t Start) {
+    FileHandle file(openAppend(Datei_, false));
+    if (!file.isOpen()) file = FileHandle(openAppend(Datei_, true));
+    if (!file.isOpen()) return false;
+    const std::string when = systemDateTime(clock_.now());
+    const std::string level = std::to_string(LogLevel_);
+    bool written = true;
+    if (Start == 1) {
+        written = writeLines(
+            file.fd(), {" ", kStars, "Tandrel" + FktLogText_ + " startet am " + when,
+                        "Loglevel: " + level + " in Rotationsart: " + std::to_string(Rotieren_)});
+    } else if (Start == 2) {
+        written = writeLines(file.fd(), {"Neue Logdatei ausgewählt um " + when,
+                                         "Tandrel" + FktLogText_ + " im Loglevel: " + level});
+    }
+    return file.close() == 0 && written;
+}
+
+// The rotation check; the caller holds InUse. False when the new file could not be made,
+// which has switched logging off.
+bool LogWriter::rotiere(const std::string& Datei) {
+    bool created = true;
+    const int32_t mode = Rotieren_;
+    if (mode >= 4 && mode <= 6 && Groesse_ > MaxGroesse_) {
+        Groesse_ = sizeOf(Datei);
+        if (Groesse_ > MaxGroesse_) {
+            created = Kopieren(Datei);
+            Groesse_ = sizeOf(Datei);
+        }
+    }
+    if (mode >= 1 && mode <= 3) {
+        const TDateTime now = clock_.now();
+        if (now > Alter_) {
+            created = Kopieren(Datei);
+            Alter_ = nextReference(now);
+        }
+    }
+    if (!created) LogLevel_ = 0;
+    return created;
+}
+
+TDateTime LogWriter::nextReference(TDateTime moment) const {
+    switch (Rotieren_) {
+        case 1:
+            return moment + 1.0;
+        case 2:
+            return moment + 7.0;
+        default:
+            return monthRule(moment);
+    }
+}
+
+// Moves the log to archive V1, shifting the older archives up, and starts a new file.
+bool LogWriter::Kopieren(const std::string& Datei) {
+    std::string stem;
+    std::string extension;
+    splitExtension(Datei, stem, extension);
+    const int top = std::min(Value_, highestArchive(stem, extension, Value_) + 1);
+    for (int n = top; n >= 2; --n) {
+        if (exists(archiveName(stem, n, extension))) deleteFile(archiveName(stem, n, extension));
+        if (exists(archiveName(stem, n - 1, extension)))
+            renameFile(archiveName(stem, n - 1, extension), archiveName(stem, n, extension));
+    }
+    const std::string first = archiveName(stem, 1, extension);
+    if (exists(first)) deleteFile(first);
+    if (exists(Datei)) renameFile(Datei, first);
+
+    FileHandle file(open(Datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.isOpen()) return false;
+    // Linux keeps no settable creation time; the new file's birth time is the rotation.
+    const bool written = writeLines(file.fd(), {kStars, "Tandrel " + FktLogText_ + " Dateirotation",
+                                                "Loglevel: " + std::to_string(LogLevel_),
+                                                "Rotationsart: " + std::to_string(Rotieren_) +
+                                                    ", Aufheben: " + std::to_string(Value_)});
+    return file.close() == 0 && written;
+}
+
+void LogWriter::reportRotationFailure() {
+    dialogs_.showWarning(
+        kTitle, "Konnte neue Logdatei nicht erstellen.\rBitte in Einstellungen überprüfen");
+}
+
+void LogWriter::reportUnwritableLog() {
+    bool warn;
+    std::string datei;
+    {
+        InUseHold hold(wait_);
+        warn = LogWarnung_;
+        datei = Datei_;
+    }
+    if (warn)
+        dialogs_.showWarning(kTitle, "Logdatei kann nicht geschrieben werden:\r" + datei +
+                                         "\rTandrel arbeitet ohne Logdatei weiter.");
+}
+
+}  // namespace tandrel

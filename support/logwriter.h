@@ -1,0 +1,73 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "support/clock.h"
+#include "support/dialogs.h"
+#include "support/guard.h"
+
+namespace tandrel {
+
+// The one log file of the program, callable from every thread. Its state is guarded by the
+// process-wide flag InUse; the level is read without it, so a line above the level costs
+// no system call.
+class LogWriter {
+public:
+    LogWriter(const Clock& clock, Dialogs& dialogs, std::string tag, GuardWait wait = {});
+
+    // The tag of the program part that writes; "Haupt" for the program.
+    void setFktLogText(const std::string& text) { FktLogText_ = text; }
+
+    void MainLog(int32_t log, const std::string& Text);
+    // Pfad: the program's folder with a trailing "/". Start: 1 at program start, 0 after
+    // the settings have been changed.
+    void Reset(const std::string& Pfad, int32_t Start);
+
+    int32_t LogLevel() const { return LogLevel_.load(); }
+    bool WeiterLog() const { return WeiterLog_.load(); }
+    std::string Datei() const;
+    int32_t MaxP() const;
+    int32_t AnzP() const;
+
+private:
+    bool appendMessage(const std::string& stamp, const std::string& line, size_t textLength,
+                       int TestUse);
+    bool rotiere(const std::string& Datei);
+    bool Kopieren(const std::string& Datei);
+    bool writeHeader(int32_t Start);
+    void reportRotationFailure();
+    void reportUnwritableLog();
+    TDateTime nextReference(TDateTime moment) const;
+
+    const Clock& clock_;
+    Dialogs& dialogs_;
+    const std::string buildTag_;
+    const GuardWait wait_;
+
+    std::atomic<int32_t> LogLevel_{0};
+    std::atomic<int32_t> Rotieren_{0};
+    std::atomic<bool> WeiterLog_{true};
+
+    // Guarded by InUse.
+    std::string Datei_;
+    std::string HPfad_;
+    std::string FktLogText_;
+    bool LogWarnung_ = true;
+    int32_t Value_ = 0;
+    TDateTime Alter_ = 0;
+    int64_t Groesse_ = 0;
+    int64_t MaxGroesse_ = 0;
+    int32_t MaxP_ = 0;
+    int32_t AnzP_ = 0;
+};
+
+// The date of the next monthly rotation: the same day of the next month at 00:00, a 31st
+// taken as the 30th and February capped at the 28th.
+TDateTime monthRule(TDateTime moment);
+
+// Path without extension and extension (from the last dot of the file name on, or empty).
+void splitExtension(const std::string& path, std::string& stem, std::string& extension);
+
+}  // namespace tandrel

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "support/clock.h"
+
+namespace tandrel {
+
+class SystemClock : public Clock {
+public:
+    TDateTime now() const override;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/dialogs.h"
+
+namespace tandrel::test {
+
+// Records every box and answers the log-failure question from a script (Ignore when the
+// script has run out).
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        std::string kind;  // "error", "warning", "logfailure"
+        std::string title;
+        std::string text;
+    };
+
+    void showError(const std::string& title, const std::string& text) override {
+        record({"error", title, text});
+    }
+    void showWarning(const std::string& title, const std::string& text) override {
+        record({"warning", title, text});
+    }
+    LogFailureAnswer askLogFailure(const std::string& title, const std::string& text) override {
+        record({"logfailure", title, text});
+        if (onLogFailure) onLogFailure();
+        std::lock_guard lock(mutex_);
+        if (logAnswers.empty()) return LogFailureAnswer::Ignore;
+        const LogFailureAnswer answer = logAnswers.front();
+        logAnswers.pop_front();
+        return answer;
+    }
+
+    std::vector<Shown> shown() const {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
+
+    std::deque<LogFailureAnswer> logAnswers;
+    std::function<void()> onLogFailure;
+
+private:
+    void record(Shown s) {
+        std::lock_guard lock(mutex_);
+        shown_.push_back(std::move(s));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Shown> shown_;
+};
+
+}  // namespace tandrel::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+namespace tandrel::test {
+
+// A fresh folder below the system's temporary folder, removed with everything in it at the
+// end. TANDREL_HOME points at it while it lives.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The folder with a trailing "/".
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+bool fileExists(const std::string& path);
+void setMtime(const std::string& path, time_t seconds);
+
+// Runs body in a child process that has dropped to the unprivileged user nobody, and
+// returns the child's exit code (the body's result), or -1 when it could not run.
+int runAsNobody(const std::function<int()>& body);
+
+}  // namespace tandrel::test

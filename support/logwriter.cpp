@@ -155,12 +155,19 @@ void LogWriter::MainLog(int32_t log, const std::string& Text) {
     const std::string line = FktLogText_ + "/(" + std::to_string(log) + ")" + Text + "\r\n";
     LogFailureAnswer answer = LogFailureAnswer::Retry;
     while (answer == LogFailureAnswer::Retry && WeiterLog_ && LogLevel_ > 0) {
+        // Opening and closing happen outside the guard, so that only the write itself is
+        // serialised; a rotation or a new file in between makes the holder open again.
+        const uint64_t generation = generation_.load();
+        const std::shared_ptr<const std::string> path = openPath_.load();
+        FileHandle file(path ? openAppend(*path, false) : -1);
         std::string stamp = logTimeStamp(clock_.now());
         InUseHold hold(wait_);
         if (hold.waits() > 0) stamp = logTimeStamp(clock_.now());
-        const bool written = appendMessage(stamp, line, Text.size(), hold.waits());
+        if (generation_.load() != generation) file = FileHandle(openAppend(Datei_, false));
+        const bool written = appendMessage(file, stamp, line, Text.size(), hold.waits());
         const bool warn = LogWarnung_;
         hold.release();
+        file.close();
         if (written || !warn) return;
         answer = dialogs_.askLogFailure(kTitle,
                                         "Zugriff auf Logdatei fehlgeschlagen.\rSoll weiter in die "
@@ -170,9 +177,8 @@ void LogWriter::MainLog(int32_t log, const std::string& Text) {
 }
 
 // One attempt at the message line; the caller holds InUse.
-bool LogWriter::appendMessage(const std::string& stamp, const std::string& line, size_t textLength,
-                              int TestUse) {
-    FileHandle file(openAppend(Datei_, false));
+bool LogWriter::appendMessage(const FileHandle& file, const std::string& stamp,
+                              const std::string& line, size_t textLength, int TestUse) {
     if (!file.isOpen()) return false;
     const std::string text = stamp + line;
     if (writeAll(file.fd(), text.data(), text.size()) != 0) return false;
@@ -191,7 +197,7 @@ bool LogWriter::appendMessage(const std::string& stamp, const std::string& line,
         Groesse_ += 88;
     }
     Groesse_ += static_cast<int64_t>(textLength) + 33;
-    return file.close() == 0;
+    return true;
 }
 
 void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
@@ -209,6 +215,8 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     AnzP_ = 0;
     WeiterLog_ = true;
     Datei_ = ini.readString("Allgemein", "LDat", Pfad + "Main.log");
+    openPath_.store(std::make_shared<const std::string>(Datei_));
+    ++generation_;
     LogWarnung_ = ini.readBool("Allgemein", "LWarn", true);
     Rotieren_ = ini.readInteger("Allgemein", "LArt", 0);
     Value_ = ini.readInteger("Allgemein", "LAnz", 0);
@@ -338,6 +346,7 @@ bool LogWriter::Kopieren(const std::string& Datei) {
     const std::string first = archiveName(stem, 1, extension);
     if (exists(first)) deleteFile(first);
     if (exists(Datei)) renameFile(Datei, first);
+    ++generation_;
 
     FileHandle file(open(Datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.isOpen()) return false;

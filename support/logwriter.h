@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "support/clock.h"
 #include "support/dialogs.h"
+#include "support/fileio.h"
 #include "support/guard.h"
 
 namespace tandrel {
@@ -32,8 +34,8 @@ public:
     int32_t AnzP() const;
 
 private:
-    bool appendMessage(const std::string& stamp, const std::string& line, size_t textLength,
-                       int TestUse);
+    bool appendMessage(const FileHandle& file, const std::string& stamp, const std::string& line,
+                       size_t textLength, int TestUse);
     bool rotiere(const std::string& Datei);
     bool Kopieren(const std::string& Datei);
     bool writeHeader(int32_t Start);
@@ -49,6 +51,10 @@ private:
     std::atomic<int32_t> LogLevel_{0};
     std::atomic<int32_t> Rotieren_{0};
     std::atomic<bool> WeiterLog_{true};
+    // The log file's path for opening outside the guard, and a count of the changes that
+    // make a file opened before them the wrong one (a rotation, a new path).
+    std::atomic<std::shared_ptr<const std::string>> openPath_;
+    std::atomic<uint64_t> generation_{0};
 
     // Guarded by InUse.
     std::string Datei_;

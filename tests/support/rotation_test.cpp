@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <thread>
 
 #include "support/logwriter.h"
 #include "tests/fakes/logfixture.h"
@@ -228,6 +229,62 @@ TEST_F(RotationTest, LineAboveTheLevelChecksNoRotation) {
     clock.advanceSeconds(3 * 86400);
     log.MainLog(3, "zu fein");
     EXPECT_FALSE(fileExists(dir / "Main V1.log"));
+}
+
+}  // namespace
+}  // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+TEST_F(RotationTest, LineOpenedBeforeAnotherThreadsRotationGoesToTheNewFile) {
+    writeSettings("LLev=3\nLArt=1\n");
+    log.Reset(dir.path(), 1);
+    // The outer line asks the clock once for its rotation check, then opens the file and
+    // asks again for its stamp: at that moment another line rotates the file.
+    clock.onNow = [&] {
+        clock.onNow = [&] {
+            clock.advanceSeconds(2 * 86400);
+            log.MainLog(1, "innen");
+        };
+    };
+    log.MainLog(1, "aussen");
+    EXPECT_EQ(readFile(dir / "Main V1.log").find("aussen"), std::string::npos);
+    const std::vector<std::string> last = lastLines(2);
+    EXPECT_NE(last[0].find(")innen"), std::string::npos);
+    EXPECT_NE(last[1].find(")aussen"), std::string::npos);
+}
+
+TEST_F(RotationTest, ThreadsLoseNoLineAcrossRotations) {
+    writeSettings("LLev=3\nLArt=4\nLAnz=100\n");
+    log.Reset(dir.path(), 1);
+    constexpr int kThreads = 3;
+    constexpr int kLines = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kLines; ++i)
+                log.MainLog(1, "T" + std::to_string(t) + " " + std::string(80, 'r'));
+        });
+    }
+    for (auto& th : threads) th.join();
+    int messages = 0;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename();
+        if (name.rfind("Main", 0) != 0 || name == "Main.sda") continue;
+        ++files;
+        const std::vector<std::string> content = lines(name);
+        // Every file but the first starts with the rotation header: no line went into a
+        // file after it had been moved aside.
+        if (content.front() != " ") {
+            EXPECT_EQ(content.at(1), "Tandrel Haupt Dateirotation") << name;
+        }
+        for (const std::string& l : content) messages += l.find(")T") != std::string::npos;
+        EXPECT_LE(std::filesystem::file_size(entry.path()), 10240u + 200) << name;
+    }
+    EXPECT_GT(files, 5);
+    EXPECT_EQ(messages, kThreads * kLines);
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ DosDateTime packDos(int year, int month, int day, int hour, int minute, int seco
     return static_cast<DosDateTime>((date << 16) | time);
 }
 
-std::string formatWith(TDateTime value, const char* format) {
-    const DateTimeParts p = decodeDateTime(value);
+std::tm toTm(const DateTimeParts& p) {
     std::tm tm{};
     tm.tm_year = p.year - 1900;
     tm.tm_mon = p.month - 1;
@@ -55,6 +54,11 @@ std::string formatWith(TDateTime value, const char* format) {
     tm.tm_sec = p.second;
     tm.tm_wday = p.dayOfWeek - 1;
     tm.tm_isdst = -1;
+    return tm;
+}
+
+std::string formatWith(TDateTime value, const char* format) {
+    const std::tm tm = toTm(decodeDateTime(value));
     char buffer[128];
     const size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
     return std::string(buffer, n);
@@ -107,14 +111,7 @@ TDateTime fromTimespec(const timespec& ts) {
 
 bool toUnixTime(TDateTime value, int64_t& seconds) {
     const DateTimeParts p = decodeDateTime(value);
-    std::tm tm{};
-    tm.tm_year = p.year - 1900;
-    tm.tm_mon = p.month - 1;
-    tm.tm_mday = p.day;
-    tm.tm_hour = p.hour;
-    tm.tm_min = p.minute;
-    tm.tm_sec = p.second;
-    tm.tm_isdst = -1;
+    std::tm tm = toTm(p);
     const time_t t = std::mktime(&tm);
     if (t == static_cast<time_t>(-1) && !(p.year == 1969 || p.year == 1970)) return false;
     seconds = static_cast<int64_t>(t);

@@ -1,0 +1,80 @@
+#include "engine/progress.h"
+
+#include "engine/texthelpers.h"
+
+namespace tandrel {
+
+TKopie::TKopie(DisplayLock& lock, const TextWidth& width, int32_t AktThread)
+    : lock_(lock), width_(width), prefix_("Vergl[" + std::to_string(AktThread) + "]: ") {}
+
+template <typename Change>
+void TKopie::show(const char* lockText, Change change) {
+    lock_.take(prefix_, lockText);
+    {
+        std::lock_guard guard(viewMutex_);
+        change(view_);
+    }
+    lock_.release(prefix_);
+}
+
+void TKopie::fill(const std::string& von, const std::string& nach, bool uv, const std::string& art,
+                  int64_t zaehler) {
+    std::lock_guard guard(viewMutex_);
+    view_.VonDir = von;
+    view_.NachDir = nach;
+    view_.UV = uv;
+    view_.Art = art;
+    view_.GVerzeichnisseMax = zaehler;
+    Abgebrochen = false;
+}
+
+void TKopie::VerzAusgabe(const std::string& Verzeichnis,
+                         const std::function<void()>& processEvents) {
+    AusgVerz = Verzeichnis;
+    const std::string shown = Verzeichnisausgabe(AusgVerz, kAktVerzWidth, width_);
+    show("Verzeichnisausgabe", [&](ProgressView& v) { v.AktVerz = shown; });
+    if (processEvents) processEvents();
+}
+
+void TKopie::Progress() {
+    ++Fort;
+    show("Fortschrittsanzeige", [&](ProgressView& v) { v.GVerzeichnisse = Fort; });
+}
+
+void TKopie::KopieAusgabe(const std::string& Von, int64_t Groe) {
+    AusgVon = Von;
+    groeakt = Groe;
+    groekl += Groe;
+    if (groekl > 999999) {
+        groegr += groekl / 1000000;
+        groekl %= 1000000;
+    }
+    const std::string aktDat = Verzeichnisausgabe(AusgVon, kAktDatWidth, width_);
+    const std::string anzahl = anzahlDatText(ToDo);
+    const std::string kb = kbText(groegr, groekl, groeakt);
+    show("Zählerwerte", [&](ProgressView& v) {
+        v.GDateien = 0;
+        v.AktDat = aktDat;
+        v.AnzahlDat = anzahl;
+        v.KB = kb;
+    });
+}
+
+void TKopie::ProgProgAusgabe() {
+    show("Kopierfortschritt", [](ProgressView& v) { v.GDateien = std::min(v.GDateien + 1, 100); });
+}
+
+void TKopie::ProgMaxAusgabe() {
+    const std::string anzahl = anzahlDatText(ToDo);
+    show("Maximum ausgeben", [&](ProgressView& v) {
+        v.GDateien = 100;
+        v.AnzahlDat = anzahl;
+    });
+}
+
+ProgressView TKopie::view() const {
+    std::lock_guard guard(viewMutex_);
+    return view_;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "engine/textwidth.h"
+#include "support/displaylock.h"
+
+namespace tandrel {
+
+// What a run's progress window shows. The run writes it; the window copies it out at
+// screen pace, so the run never waits for the screen.
+struct ProgressView {
+    std::string VonDir;
+    std::string NachDir;
+    bool UV = false;
+    std::string Art = "Abgleich, kopieren neuerer Dateien";
+    std::string AktVerz;
+    int64_t GVerzeichnisse = 0;     // value of the overall bar
+    int64_t GVerzeichnisseMax = 0;  // its maximum, the entries counted last time
+    std::string AktDat;
+    std::string AnzahlDat = "Anzahl Dateien: ";
+    std::string KB = "Bytes:";
+    int GDateien = 0;  // progress of the file being copied, 0-100
+};
+
+// The progress window of one run (TKopie) without its widgets, and the run's outputs into
+// it. Every output takes the display lock under the run's prefix "Vergl[n]: ".
+class TKopie {
+public:
+    static constexpr int kAktVerzWidth = 351;
+    static constexpr int kAktDatWidth = 226;
+
+    TKopie(DisplayLock& lock, const TextWidth& width, int32_t AktThread);
+
+    // Filled once by the run before the walk.
+    void fill(const std::string& von, const std::string& nach, bool uv, const std::string& art,
+              int64_t zaehler);
+
+    // Pending events of the run's thread are handled after the folder is shown.
+    void VerzAusgabe(const std::string& Verzeichnis, const std::function<void()>& processEvents);
+    void Progress();
+    void KopieAusgabe(const std::string& Von, int64_t Groe);
+    void ProgProgAusgabe();
+    void ProgMaxAusgabe();
+    void AbbrechenClick() { Abgebrochen = true; }
+
+    ProgressView view() const;
+
+    std::atomic<bool> Abgebrochen{false};
+    int64_t ToDo = 0;  // files copied; raised by the copy
+
+private:
+    template <typename Change>
+    void show(const char* lockText, Change change);
+
+    DisplayLock& lock_;
+    const TextWidth& width_;
+    const std::string prefix_;
+    mutable std::mutex viewMutex_;
+    ProgressView view_;
+
+    std::string AusgVerz;
+    std::string AusgVon;
+    int64_t Fort = 0;
+    int64_t groekl = 0;
+    int64_t groegr = 0;
+    int64_t groeakt = 0;
+};
+
+}  // namespace tandrel

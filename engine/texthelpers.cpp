@@ -22,14 +22,6 @@ bool hasDot(const std::string& text) {
     return text.find('.') != std::string::npos;
 }
 
-class VerzUHold {
-public:
-    VerzUHold() { takeGuard(VerzU, GuardWait{}); }
-    ~VerzUHold() { releaseGuard(VerzU); }
-    VerzUHold(const VerzUHold&) = delete;
-    VerzUHold& operator=(const VerzUHold&) = delete;
-};
-
 }  // namespace
 
 int FixedTextWidth::width(const std::string& text) const {
@@ -51,7 +43,7 @@ std::string tausender(int64_t Zahl1, int64_t Zahl2) {
 }
 
 std::string Verzeichnisausgabe(const std::string& AusgVerz, int Breite, const TextWidth& width) {
-    VerzUHold hold;
+    GuardHold hold(VerzU, GuardWait{});
     if (width.width(AusgVerz) <= Breite) return AusgVerz;
     // Positions below are 0-based; the head ends at its separator H and keeps it.
     const size_t L = AusgVerz.size();

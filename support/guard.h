@@ -37,4 +37,25 @@ struct GuardWait {
 int takeGuard(GuardFlag& guard, const GuardWait& wait, int maxWaits = -1);
 void releaseGuard(GuardFlag& guard);
 
+// Holds a guard for one scope; the counted sleeps it needed are kept for the caller.
+class GuardHold {
+public:
+    GuardHold(GuardFlag& guard, const GuardWait& wait)
+        : guard_(guard), waits_(takeGuard(guard, wait)) {}
+    ~GuardHold() { release(); }
+    GuardHold(const GuardHold&) = delete;
+    GuardHold& operator=(const GuardHold&) = delete;
+
+    void release() {
+        if (held_) releaseGuard(guard_);
+        held_ = false;
+    }
+    int waits() const { return waits_; }
+
+private:
+    GuardFlag& guard_;
+    int waits_;
+    bool held_ = true;
+};
+
 }  // namespace tandrel

@@ -19,24 +19,6 @@ constexpr const char* kTitle = "Tandrel - Logdatei";
 constexpr const char* kStars = "*******************************";
 constexpr int32_t kHighestPlainLevel = 7;
 
-// Holds InUse for one scope; the waits it needed are kept for the pause statistics.
-class InUseHold {
-public:
-    explicit InUseHold(const GuardWait& wait) : waits_(takeGuard(InUse, wait)) {}
-    ~InUseHold() { release(); }
-    InUseHold(const InUseHold&) = delete;
-    InUseHold& operator=(const InUseHold&) = delete;
-    void release() {
-        if (held_) releaseGuard(InUse);
-        held_ = false;
-    }
-    int waits() const { return waits_; }
-
-private:
-    int waits_;
-    bool held_ = true;
-};
-
 int openAppend(const std::string& path, bool create) {
     return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
 }
@@ -127,17 +109,17 @@ LogWriter::LogWriter(const Clock& clock, Dialogs& dialogs, std::string tag, Guar
     : clock_(clock), dialogs_(dialogs), buildTag_(std::move(tag)), wait_(std::move(wait)) {}
 
 std::string LogWriter::Datei() const {
-    InUseHold hold(wait_);
+    GuardHold hold(InUse, wait_);
     return Datei_;
 }
 
 int32_t LogWriter::MaxP() const {
-    InUseHold hold(wait_);
+    GuardHold hold(InUse, wait_);
     return MaxP_;
 }
 
 int32_t LogWriter::AnzP() const {
-    InUseHold hold(wait_);
+    GuardHold hold(InUse, wait_);
     return AnzP_;
 }
 
@@ -145,7 +127,7 @@ void LogWriter::MainLog(int32_t log, const std::string& Text) {
     if (log > LogLevel_.load(std::memory_order_relaxed)) return;
 
     if (Rotieren_ > 0) {
-        InUseHold hold(wait_);
+        GuardHold hold(InUse, wait_);
         const bool rotated = rotiere(Datei_);
         hold.release();
         if (!rotated) reportRotationFailure();
@@ -161,7 +143,7 @@ void LogWriter::MainLog(int32_t log, const std::string& Text) {
         const std::shared_ptr<const std::string> path = openPath_.load();
         FileHandle file(path ? openAppend(*path, false) : -1);
         std::string stamp = logTimeStamp(clock_.now());
-        InUseHold hold(wait_);
+        GuardHold hold(InUse, wait_);
         if (hold.waits() > 0) stamp = logTimeStamp(clock_.now());
         if (generation_.load() != generation) file = FileHandle(openAppend(Datei_, false));
         const bool written = appendMessage(file, stamp, line, Text.size(), hold.waits());
@@ -208,7 +190,7 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     int32_t level = ini.readInteger("Allgemein", "LLev", 0);
     if (buildTag_ != kDebugBuildTag) level = std::min(level, kHighestPlainLevel);
 
-    InUseHold hold(wait_);
+    GuardHold hold(InUse, wait_);
     const int32_t previousRotieren = Rotieren_;
     const std::string previousDatei = Datei_;
     HPfad_ = Pfad;
@@ -367,7 +349,7 @@ void LogWriter::reportUnwritableLog() {
     bool warn;
     std::string datei;
     {
-        InUseHold hold(wait_);
+        GuardHold hold(InUse, wait_);
         warn = LogWarnung_;
         datei = Datei_;
     }

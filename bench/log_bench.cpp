@@ -10,17 +10,10 @@
 #include <vector>
 
 #include "support/logwriter.h"
+#include "support/quietdialogs.h"
 #include "support/systemclock.h"
 
 namespace {
-
-struct QuietDialogs : tandrel::Dialogs {
-    void showError(const std::string&, const std::string&) override {}
-    void showWarning(const std::string&, const std::string&) override {}
-    tandrel::LogFailureAnswer askLogFailure(const std::string&, const std::string&) override {
-        return tandrel::LogFailureAnswer::Ignore;
-    }
-};
 
 double linesPerSecond(tandrel::LogWriter& log, int threads, int linesEach) {
     const auto start = std::chrono::steady_clock::now();
@@ -48,7 +41,7 @@ int main(int argc, char** argv) {
     std::ofstream(folder + "Main.sda") << "[Allgemein]\r\nLLev=7\r\n";
 
     tandrel::SystemClock clock;
-    QuietDialogs dialogs;
+    tandrel::QuietDialogs dialogs;
     tandrel::LogWriter log(clock, dialogs, "Internetversion");
     log.setFktLogText("Haupt");
     log.Reset(folder, 1);

@@ -72,6 +72,16 @@ void TKopie::ProgMaxAusgabe() {
     });
 }
 
+void TKopie::setArt(const std::string& art) {
+    std::lock_guard guard(viewMutex_);
+    view_.Art = art;
+}
+
+std::string TKopie::art() const {
+    std::lock_guard guard(viewMutex_);
+    return view_.Art;
+}
+
 ProgressView TKopie::view() const {
     std::lock_guard guard(viewMutex_);
     return view_;

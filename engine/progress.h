@@ -33,6 +33,7 @@ class TKopie {
 public:
     static constexpr int kAktVerzWidth = 351;
     static constexpr int kAktDatWidth = 226;
+    static constexpr int kFolderFieldWidth = 376;  // VonDir and NachDir
 
     TKopie(DisplayLock& lock, const TextWidth& width, int32_t AktThread);
 
@@ -47,6 +48,9 @@ public:
     void ProgProgAusgabe();
     void ProgMaxAusgabe();
     void AbbrechenClick() { Abgebrochen = true; }
+    void setArt(const std::string& art);
+    std::string art() const;
+    int64_t fort() const { return Fort; }
 
     ProgressView view() const;
 

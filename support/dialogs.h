@@ -5,6 +5,8 @@
 namespace tandrel {
 
 enum class LogFailureAnswer { Abort, Retry, Ignore };
+// The buttons of the double-change question; Closed when it was shut without one.
+enum class DoubleChangeAnswer { Ja, Nein, Ignorieren, Alles, Closed };
 
 // The message boxes the core asks for. The GUI shows them, tests script the answers and
 // the command line answers by a fixed rule. Any thread may ask; only the asker waits.
@@ -17,6 +19,9 @@ public:
     virtual void showWarning(const std::string& title, const std::string& text) = 0;
     // Error icon, buttons Abort, Retry and Ignore.
     virtual LogFailureAnswer askLogFailure(const std::string& title, const std::string& text) = 0;
+    // Warning icon, buttons "Ja" (the default), "Nein" (also Escape), "Ignorieren", "Alles".
+    virtual DoubleChangeAnswer askDoubleChange(const std::string& title,
+                                               const std::string& text) = 0;
 };
 
 }  // namespace tandrel

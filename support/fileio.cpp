@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,13 +43,14 @@ void fillInfo(const struct statx& sx, FileInfo& info) {
     info.lastAccess = later(ctime, atime) ? ctime : atime;
     info.creation = (sx.stx_mask & STATX_BTIME) ? toTimespec(sx.stx_btime) : timespec{};
     info.statError = 0;
+    info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    info.inode = sx.stx_ino;
 }
 
-int describe(int dirFd, const char* name, FileInfo& info) {
+int describe(int dirFd, const char* name, FileInfo& info, bool follow = false) {
     struct statx sx {};
-    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME,
-              &sx) != 0)
-        return errno;
+    const int flags = (follow ? 0 : AT_SYMLINK_NOFOLLOW) | AT_NO_AUTOMOUNT;
+    if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
     fillInfo(sx, info);
     return 0;
 }
@@ -63,9 +65,10 @@ int result(int rc) {
 
 }  // namespace
 
-int listFolder(const std::string& folder, std::vector<FileInfo>& entries) {
+int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink) {
     entries.clear();
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return errno;
     std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
     if (!dir) {
@@ -92,12 +95,24 @@ int listFolder(const std::string& folder, std::vector<FileInfo>& entries) {
     return 0;
 }
 
-PathState statPath(const std::string& path, FileInfo& info, int* error) {
-    const int e = path.empty() ? ENOENT : describe(AT_FDCWD, path.c_str(), info);
+namespace {
+
+PathState stateOf(const std::string& path, FileInfo& info, int* error, bool follow) {
+    const int e = path.empty() ? ENOENT : describe(AT_FDCWD, path.c_str(), info, follow);
     if (error) *error = e;
     if (e == 0) return PathState::Exists;
     if (e == ENOENT || e == ENOTDIR) return PathState::Missing;
     return PathState::Unknown;
+}
+
+}  // namespace
+
+PathState statPath(const std::string& path, FileInfo& info, int* error) {
+    return stateOf(path, info, error, false);
+}
+
+PathState statFollow(const std::string& path, FileInfo& info, int* error) {
+    return stateOf(path, info, error, true);
 }
 
 int getPermissions(const std::string& path, mode_t& mode) {
@@ -178,7 +193,8 @@ int lockOrClose(int fd, FileHandle& file) {
 }  // namespace
 
 int openReadExclusive(const std::string& path, FileHandle& file) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking, so that a pipe put in a file's place cannot stall the opener.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     return lockOrClose(fd, file);
 }

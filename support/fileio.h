@@ -21,6 +21,8 @@ struct FileInfo {
     timespec lastAccess{};  // the later of st_atime and st_ctime
     timespec creation{};    // birth time where the file system keeps one, else zero
     int statError = 0;      // errno when the entry was listed but could not be described
+    uint64_t device = 0;    // with inode, tells whether two paths are the same folder
+    uint64_t inode = 0;
 };
 
 enum class PathState { Exists, Missing, Unknown };
@@ -28,11 +30,15 @@ enum class PathState { Exists, Missing, Unknown };
 // Lists a folder's entries (without "." and ".."). Returns 0 or the errno that kept the
 // folder from being read. An entry that vanishes while listed is left out; one that cannot
 // be described stays in the list with statError set.
-int listFolder(const std::string& folder, std::vector<FileInfo>& entries);
+// A folder given as a link is only listed when followLink is set (for the roots of a pair).
+int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink = false);
 
 // Exists, Missing (nothing there, or a parent is not a folder) or Unknown (permission
 // denied, I/O error): a path that cannot be looked at is never reported missing.
 PathState statPath(const std::string& path, FileInfo& info, int* error = nullptr);
+
+// Like statPath, but follows a link at the end of the path.
+PathState statFollow(const std::string& path, FileInfo& info, int* error = nullptr);
 
 int getPermissions(const std::string& path, mode_t& mode);
 int setPermissions(const std::string& path, mode_t mode);

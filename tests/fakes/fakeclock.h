@@ -16,6 +16,11 @@ public:
             onNow = nullptr;
             hook();
         }
+        if (eachNow && !inEachNow_) {
+            inEachNow_ = true;
+            eachNow();
+            inEachNow_ = false;
+        }
         return now_;
     }
     void set(TDateTime value) { now_ = value; }
@@ -23,9 +28,13 @@ public:
 
     // Runs at the next call of now(), once; lets a test act at a chosen moment.
     mutable std::function<void()> onNow;
+    // Runs at every call of now(); a run logs through the clock, so a test can act at a
+    // chosen point of the run's own thread.
+    std::function<void()> eachNow;
 
 private:
     TDateTime now_;
+    mutable bool inEachNow_ = false;
 };
 
 }  // namespace tandrel::test

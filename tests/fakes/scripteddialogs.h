@@ -10,12 +10,11 @@
 
 namespace tandrel::test {
 
-// Records every box and answers the log-failure question from a script (Ignore when the
-// script has run out).
+// Records every box and answers the questions from scripts.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        std::string kind;  // "error", "warning", "logfailure"
+        std::string kind;  // "error", "warning", "logfailure", "doublechange"
         std::string title;
         std::string text;
     };
@@ -36,12 +35,22 @@ public:
         return answer;
     }
 
+    DoubleChangeAnswer askDoubleChange(const std::string& title, const std::string& text) override {
+        record({"doublechange", title, text});
+        std::lock_guard lock(mutex_);
+        if (doubleChangeAnswers.empty()) return DoubleChangeAnswer::Closed;
+        const DoubleChangeAnswer answer = doubleChangeAnswers.front();
+        doubleChangeAnswers.pop_front();
+        return answer;
+    }
+
     std::vector<Shown> shown() const {
         std::lock_guard lock(mutex_);
         return shown_;
     }
 
     std::deque<LogFailureAnswer> logAnswers;
+    std::deque<DoubleChangeAnswer> doubleChangeAnswers;  // Closed when run out
     std::function<void()> onLogFailure;
 
 private:

@@ -63,4 +63,13 @@ int runAsNobody(const std::function<int()>& body) {
     return WEXITSTATUS(status);
 }
 
+void giveToNobody(const std::string& path) {
+    const uid_t nobody = 65534;
+    lchown(path.c_str(), nobody, nobody);
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        lchown(it->path().c_str(), nobody, nobody);
+}
+
 }  // namespace tandrel::test

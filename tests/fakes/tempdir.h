@@ -32,5 +32,8 @@ void setMtime(const std::string& path, time_t seconds);
 // Runs body in a child process that has dropped to the unprivileged user nobody, and
 // returns the child's exit code (the body's result), or -1 when it could not run.
 int runAsNobody(const std::function<int()>& body);
+// Hands path and everything below it to nobody, so that a child run as nobody acts there
+// as an owner would.
+void giveToNobody(const std::string& path);
 
 }  // namespace tandrel::test

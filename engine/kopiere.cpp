@@ -1,0 +1,189 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/vergleiche.h"
+#include "support/filecopy.h"
+
+namespace tandrel {
+namespace {
+
+enum CopyErrorKind { kSourceOpen, kTargetCreate, kCopy, kAttribute };
+
+constexpr int64_t kStepThreshold = 100000;
+constexpr int kSteps = 99;
+
+// The copy carries the access rights over, but never set-user-ID, set-group-ID or sticky
+// bits: the copy belongs to whoever runs the program, not to the source's owner.
+constexpr mode_t kCopiedBits = 0777;
+
+// Removes the temporary file of a copy unless the copy put it in place.
+class TempFile {
+public:
+    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    ~TempFile() {
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+    void placed() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+bool isFolder(const std::string& path) {
+    FileInfo info;
+    return statPath(path, info) == PathState::Exists && info.type == EntryType::Folder;
+}
+
+// A read-only destination must be replaceable: give its owner the right to write.
+void clearAttributes(const std::string& Nach) {
+    FileInfo info;
+    if (statPath(Nach, info) == PathState::Exists && info.type == EntryType::File)
+        setPermissions(Nach, info.mode | S_IWUSR);
+}
+
+// The source's last-write time as the engine compares it: whole seconds, rounded down to
+// an even number, so source and copy are the same age in later runs.
+timespec comparableTime(const timespec& sourceTime) {
+    timespec result{sourceTime.tv_sec, 0};
+    int64_t seconds = 0;
+    if (unixTimeOfDos(dosDateTimeOfUnix(sourceTime.tv_sec), seconds)) result.tv_sec = seconds;
+    return result;
+}
+
+}  // namespace
+
+KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nach,
+                                  int64_t Groesse) {
+    log(9, "]: Kopie: Prüfe ob schon kopiert:" + Von + " bzw. " + Nach);
+    if (Auftraege_.contains(Von, Nach)) return KopieErgebnis::Abgelehnt;
+    log(9, "]: Kopie: Darf kopieren");
+    Auftraege_.add(TAuftrag{0, 1, Groesse, Von, Nach});
+    if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
+
+    Kopie->KopieAusgabe(Von, Groesse);
+    const KopieErgebnis result = copyFile(Von, Nach, Groesse);
+    ++Kopie->ToDo;
+    Kopie->ProgMaxAusgabe();
+    log(9, "]: Kopie abgeschlossen");
+    return result;
+}
+
+KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach,
+                                   int64_t Groesse) {
+    clearAttributes(Nach);
+    FileInfo source;
+    if (statPath(Von, source) == PathState::Exists && source.type == EntryType::Link)
+        return copyLink(Von, Nach);
+
+    FileHandle from;
+    int error = openReadExclusive(Von, from);
+    struct stat st {};
+    if (error == 0 && fstat(from.fd(), &st) != 0) error = errno;
+    if (error == 0 && !S_ISREG(st.st_mode)) error = EISDIR;
+    if (error != 0) return copyError(kSourceOpen, Von, Nach);
+
+    if (isFolder(Nach)) return copyError(kTargetCreate, Von, Nach);
+    FileHandle to;
+    std::string tempPath;
+    if (createCopyTemp(Nach, 0600, to, tempPath) != 0) return copyError(kTargetCreate, Von, Nach);
+    TempFile temp(tempPath);
+
+    if (copyContents(from.fd(), to.fd(), Von, Groesse) != 0) return copyError(kCopy, Von, Nach);
+    setDate(st.st_mtim, to.fd());
+    const bool attributesSet = fchmod(to.fd(), st.st_mode & kCopiedBits) == 0;
+    from.close();
+    if (to.close() != 0) return copyError(kCopy, Von, Nach);
+
+    // A cancelled copy leaves the destination as it was.
+    if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
+    if (replaceFile(temp.path(), Nach) != 0) return copyError(kCopy, Von, Nach);
+    temp.placed();
+    if (!attributesSet) return copyError(kAttribute, Von, Nach);
+    return KopieErgebnis::Kopiert;
+}
+
+// A link is copied as a link, with its own time; what it points at is never read.
+KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Nach) {
+    std::string target;
+    FileInfo source;
+    if (readLink(Von, target) != 0 || statPath(Von, source) != PathState::Exists)
+        return copyError(kSourceOpen, Von, Nach);
+    if (isFolder(Nach)) return copyError(kTargetCreate, Von, Nach);
+    std::string tempPath;
+    if (createLinkTemp(Nach, target, tempPath) != 0) return copyError(kTargetCreate, Von, Nach);
+    TempFile temp(tempPath);
+
+    log(8, "]: Kopiere direkt " + Von);
+    const timespec time = comparableTime(source.lastWrite);
+    setLastWriteTime(temp.path(), time);
+    FileInfo copied;
+    if (statPath(temp.path(), copied) == PathState::Exists)
+        log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(copied.lastWrite)));
+
+    if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
+    if (replaceFile(temp.path(), Nach) != 0) return copyError(kCopy, Von, Nach);
+    temp.placed();
+    return KopieErgebnis::Kopiert;
+}
+
+// Small files in one go; from 100000 bytes on in 99 equal steps and a rest, so that the
+// per-file bar moves by one per step and a cancel stops the copy within a step.
+int Vergleiche::copyContents(int from, int to, const std::string& Von, int64_t Groesse) {
+    int64_t offset = 0;
+    int error = 0;
+    if (Groesse < kStepThreshold) {
+        log(8, "]: Kopiere direkt " + Von);
+        error = copyBytes(from, to, offset, -1);
+    } else {
+        log(8, "]: Kopiere mit Status " + Von);
+        const int64_t step = Groesse / kSteps;
+        for (int i = 0; i < kSteps && error == 0; ++i) {
+            if (!Kopie->Abgebrochen) error = copyBytes(from, to, offset, step);
+            Kopie->ProgProgAusgabe();
+        }
+        if (error == 0 && !Kopie->Abgebrochen) error = copyBytes(from, to, offset, -1);
+    }
+    // Holes at the end of the source are not written; the size makes them.
+    if (error == 0 && ftruncate(to, offset) != 0) error = errno;
+    return error;
+}
+
+void Vergleiche::setDate(const timespec& sourceTime, int to) {
+    const timespec times[2] = {{0, UTIME_OMIT}, comparableTime(sourceTime)};
+    futimens(to, times);
+    struct stat st {};
+    if (fstat(to, &st) == 0) log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(st.st_mtim)));
+}
+
+KopieErgebnis Vergleiche::copyError(int kind, const std::string& Von, const std::string& Nach) {
+    std::string message;
+    std::string line;
+    switch (kind) {
+        case kSourceOpen:
+            message = "Fehler beim Öffnen der Quelldatei\r" + Von;
+            line = "]: Kopierfehler: Quelldatei nicht erzeugt: " + Von;
+            break;
+        case kTargetCreate:
+            message = "Fehler beim Erzeugen der Zieldatei\r" + Nach;
+            line = "]: Kopierfehler: Zieldatei nicht erzeugt: " + Nach;
+            break;
+        case kCopy:
+            message = "Fehler beim Kopieren der Datei\r" + Von + "\rnach\r" + Nach;
+            line = "]: Kopierfehler: " + Von + " nach " + Nach;
+            break;
+        default:
+            message = "Fehler beim Setzen der Attribute\r" + Nach;
+            line = "]: Kopierfehler: Nach der Kopie Attribute nicht gesetzt: " + Nach;
+            break;
+    }
+    if (FehlerZeigen_) ctx_.dialogs.showError("Fehler", message);
+    log(1, line);
+    return KopieErgebnis::Fehler;
+}
+
+}  // namespace tandrel

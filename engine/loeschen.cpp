@@ -1,0 +1,96 @@
+#include "engine/vergleiche.h"
+#include "support/filecopy.h"
+
+namespace tandrel {
+
+void Vergleiche::DelFile(const std::string& Datei) {
+    switch (LArt_) {
+        case 1:
+            deleteFile(Datei);
+            break;
+        case 2:
+            log(8, "]: Inieinstellung verhindert Delete von " + Datei);
+            break;
+        case 3:
+            moveToBackup(Datei);
+            break;
+        default:
+            break;
+    }
+}
+
+void Vergleiche::moveToBackup(const std::string& Datei) {
+    log(8, "]: Kopie statt Löschen von " + Datei);
+    const std::string backup = backupPath(Datei);
+    if (backup.empty()) {
+        log(1, "]: Kein Sicherungsverzeichnis, nicht gelöscht: " + Datei);
+        return;
+    }
+    createBackupFolders(backup);
+    FileInfo info;
+    statPath(Datei, info);
+    switch (Kopiere(Datei, backup, info.size)) {
+        case KopieErgebnis::Kopiert:
+            break;
+        case KopieErgebnis::Abgelehnt:
+            // Copied earlier in this run; without that copy in place the file stays.
+            if (statPath(backup, info) != PathState::Exists) return;
+            break;
+        case KopieErgebnis::Uebersprungen:
+        case KopieErgebnis::Fehler:
+            return;
+    }
+    deleteFile(Datei);
+}
+
+// The backup folder followed by the file's path without its leading "/"; empty when there
+// is no usable backup folder, so that nothing is deleted without a copy elsewhere.
+std::string Vergleiche::backupPath(const std::string& Datei) const {
+    if (LVerz_.empty() || LVerz_.front() != '/') return {};
+    const std::string backup = LVerz_ + (Datei.front() == '/' ? Datei.substr(1) : Datei);
+    return backup == Datei ? std::string() : backup;
+}
+
+void Vergleiche::createBackupFolders(const std::string& backup) {
+    FileInfo info;
+    for (size_t slash = backup.find('/', 1); slash != std::string::npos;
+         slash = backup.find('/', slash + 1)) {
+        const std::string folder = backup.substr(0, slash + 1);
+        if (statPath(folder, info) != PathState::Missing) continue;
+        if (createFolder(folder) == 0) log(9, "]: Verzeichnis angelegt:" + folder);
+    }
+}
+
+void Vergleiche::DelDir(const std::string& Verz) {
+    if (Terminated()) return;
+    log(9, "]: Verzeichnis löschen: " + Verz);
+    if (removeEmptyFolder(Verz) == 0) {
+        log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + Verz);
+        return;
+    }
+    log(9, "]: Verzeichnis löschen läuft rekursiv.");
+    const std::string folder = Verz.back() == '/' ? Verz : Verz + "/";
+    std::vector<FileInfo> entries;
+    listFolder(folder, entries);
+    for (const FileInfo& E : entries) {
+        const std::string path = folder + E.name;
+        if (isCopyTempName(E.name)) {
+            removeStaleCopyTemp(path);
+        } else if (E.statError != 0) {
+            passOver(path, E.statError);
+        } else if (E.type == EntryType::Folder) {
+            DelDir(path);
+        } else if (E.type == EntryType::Other) {
+            log(2, "]: Übergangen, keine Datei: " + path);
+        } else {
+            DelFile(path);
+        }
+    }
+    if (removeEmptyFolder(folder) != 0) {
+        log(2, "]: Verzeichnis nicht vollständig gelöscht: " + folder);
+        return;
+    }
+    log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + folder);
+}
+
+}  // namespace tandrel

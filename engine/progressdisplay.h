@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/progress.h"
+
+namespace tandrel {
+
+// Where a run's progress window appears. The GUI opens a window that reads the state at
+// screen pace; the command line and tests may show nothing. Called on the run's thread.
+class ProgressDisplay {
+public:
+    virtual ~ProgressDisplay() = default;
+    virtual void showProgress(std::shared_ptr<TKopie> kopie) = 0;
+    virtual void closeProgress(const TKopie* kopie) = 0;
+};
+
+}  // namespace tandrel

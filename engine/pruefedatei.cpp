@@ -1,0 +1,213 @@
+#include "engine/vergleiche.h"
+
+namespace tandrel {
+namespace {
+
+// The age of one side of an entry: -1 for a missing file or a folder.
+struct Age {
+    DosDateTime value = kDosMissing;
+    bool folder = false;
+    bool unknown = false;
+    int error = 0;
+    int64_t size = 0;
+};
+
+Age ageOf(const std::string& path) {
+    Age age;
+    FileInfo info;
+    switch (statPath(path, info, &age.error)) {
+        case PathState::Missing:
+            break;
+        case PathState::Unknown:
+            age.unknown = true;
+            break;
+        case PathState::Exists:
+            age.folder = info.type == EntryType::Folder;
+            if (!age.folder) age.value = dosDateTimeOfUnix(info.lastWrite.tv_sec);
+            age.size = info.size;
+            break;
+    }
+    return age;
+}
+
+TDateTime dateTimeOfDos(DosDateTime dos) {
+    int64_t seconds = 0;
+    return unixTimeOfDos(dos, seconds) ? fromUnixTime(seconds) : 0;
+}
+
+std::string dateText(DosDateTime dos) {
+    return dos < 1 ? "unbekannt" : logTimeStamp(dateTimeOfDos(dos));
+}
+
+void splitName(const std::string& name, std::string& base, std::string& extension) {
+    const size_t dot = name.rfind('.');
+    base = dot == std::string::npos ? name : name.substr(0, dot);
+    extension = dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+const std::string kKeineAenderung = "]:              ... Keine Änderung";
+const std::string kZugriffNachSync =
+    "]:                Zugriff nach letztem Sync, trotz gelöscht unter ";
+
+}  // namespace
+
+void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
+                             const std::string& Unterverz) {
+    FileCheck c{E, Von, Nach, Unterverz, Von + Unterverz + E.name, Nach + Unterverz + E.name};
+    const Age source = ageOf(c.SP);
+    const Age target = ageOf(c.TP);
+    c.As = source.value;
+    c.At = target.value;
+    log(6, "]: Prüfe Datei: " + E.name);
+    log(7, "]: Herkunftsfile: " + dateText(c.As) + " Zielfile: " + dateText(c.At) +
+               " Vergleichsdatum: " + dateText(LetztDat_));
+
+    // An age that cannot be told is never taken for a missing file.
+    if (source.unknown) return passOver(c.SP, source.error);
+    if (target.unknown) return passOver(c.TP, target.error);
+    switch (Art_) {
+        case 1:
+            // A file facing a folder of the same name is neither copied onto it nor deleted
+            // as missing there.
+            if ((source.folder && target.value != kDosMissing) ||
+                (target.folder && source.value != kDosMissing))
+                return log(1, "]: Übergangen, Datei und Verzeichnis gleichen Namens: " + c.TP +
+                                  " und " + c.SP);
+            return zweiWege(c);
+        case 2:
+            return einWeg(c);
+        case 3:
+            return archiv(c);
+        default:
+            return;
+    }
+}
+
+void Vergleiche::zweiWege(const FileCheck& c) {
+    const DosDateTime As = c.As;
+    const DosDateTime At = c.At;
+    const DosDateTime L = LetztDat_;
+    const DosDateTime D = dosDateTimeOfUnix(c.E.lastAccess.tv_sec);
+    const std::string& name = c.E.name;
+    if (As == At) return log(6, kKeineAenderung);
+    if (At > L && As > L) {
+        log(1, "]: Doppelt geändert: " + c.TP + " und " + c.SP);
+        return doppeltGeaendert(c);
+    }
+    if (As > At && At == kDosMissing && L < D) {
+        Kopiere(c.SP, c.TP, c.E.size);
+        log(2, "]: Kopiert: " + name + " aus Verzeichnis " + c.Von);
+        return log(7, kZugriffNachSync + c.Nach);
+    }
+    if (As > At && At == kDosMissing) {
+        DelFile(c.SP);
+        log(2, "]: Gelöscht: " + name + " aus Verzeichnis " + c.Von);
+        return log(7, "]:                weil nicht in " + c.Nach + " gefunden");
+    }
+    if (As > At) {
+        Kopiere(c.SP, c.TP, ageOf(c.SP).size);
+        log(2, "]: Kopiert: " + name + " aus Verzeichnis " + c.Von);
+        return log(7, "]:              Andere Version vor letztem Sync geändert");
+    }
+    if (As == kDosMissing && L < D) {
+        Kopiere(c.TP, c.SP, c.E.size);
+        log(2, "]: Kopiert: " + name + " aus Verzeichnis " + c.Nach);
+        return log(7, kZugriffNachSync + c.Von);
+    }
+    if (As == kDosMissing) {
+        DelFile(c.TP);
+        log(2, "]: Gelöscht: " + name + " aus Verzeichnis " + c.Nach);
+        return log(7, "]:                weil nicht in " + c.Von + " gefunden");
+    }
+    Kopiere(c.TP, c.SP, ageOf(c.TP).size);
+    log(2, "]: Kopiert: " + name + " aus Verzeichnis " + c.Nach);
+    log(7, "]:                Andere Version nach letztem Sync geändert");
+}
+
+void Vergleiche::doppeltGeaendert(const FileCheck& c) {
+    int8_t DoppeltAkt = Doppelt_;
+    if (DoppeltAkt == 0) {
+        DoppeltAkt = askUser(c);
+        log(2, "]: (Auswahl durch Benutzer)");
+    }
+    switch (DoppeltAkt) {
+        case 1:
+            if (c.At > c.As)
+                Kopiere(c.TP, c.SP, c.E.size);
+            else
+                Kopiere(c.SP, c.TP, c.E.size);
+            return log(2, "]: -> Neueren kopiert");
+        case 2:
+            Kopiere(c.SP, c.TP, c.E.size);
+            return log(2, "]: -> Herkunft behalten");
+        case 3:
+            Kopiere(c.TP, c.SP, c.E.size);
+            return log(2, "]: -> Ziel behalten");
+        case 4:
+            return beideBehalten(c);
+        case 5:
+            return log(2, "]: -> Keine Aktion");
+        default:
+            return;
+    }
+}
+
+int8_t Vergleiche::askUser(const FileCheck& c) {
+    const std::string text =
+        "Die Datei " + c.Unterverz + c.E.name + "\r" + "wurde sowohl im Verzeichnis" + "\r" +
+        "1: " + c.Von + "\r" + "   (geändert " + systemDateTime(dateTimeOfDos(c.As)) + ")" + "\r" +
+        "als auch im Verzeichnis" + "\r" + "2: " + c.Nach + "\r" + "   (geändert " +
+        systemDateTime(dateTimeOfDos(c.At)) + ")" + "\r" + "geändert." + "\r" + "\r" +
+        " Soll die Datei im Verzeichnis 1 erhalten bleiben?" + "\r" + "\r" +
+        "Ja: 1 auf 2 kopieren, Nein: 2 auf 1 kopieren," + "\r" +
+        "Alle: beide bleiben erhalten (als V1 und V2)," + "\r" +
+        "Ignorieren: keine Aktion durchführen";
+    switch (ctx_.dialogs.askDoubleChange("Warnung", text)) {
+        case DoubleChangeAnswer::Ja:
+            return 2;
+        case DoubleChangeAnswer::Nein:
+            return 3;
+        case DoubleChangeAnswer::Alles:
+            return 4;
+        case DoubleChangeAnswer::Ignorieren:
+            return 5;
+        case DoubleChangeAnswer::Closed:
+            break;
+    }
+    return 0;
+}
+
+// Both versions stay: the source's as " V1", the target's as " V2", each on both sides.
+void Vergleiche::beideBehalten(const FileCheck& c) {
+    std::string base;
+    std::string extension;
+    splitName(c.E.name, base, extension);
+    const std::string v1 = c.Unterverz + base + " V1" + extension;
+    const std::string v2 = c.Unterverz + base + " V2" + extension;
+    if (renameFile(c.TP, c.Nach + v2) != 0 || renameFile(c.SP, c.Von + v1) != 0)
+        return log(1, "]: -> Umbenennen zu V1,V2 nicht möglich");
+    Kopiere(c.Von + v1, c.Nach + v1, c.E.size);
+    Kopiere(c.Nach + v2, c.Von + v2, c.E.size);
+    log(2, "]: -> Herkunft als V1, Ziel als V2 behalten");
+}
+
+void Vergleiche::einWeg(const FileCheck& c) {
+    const DosDateTime L = LetztDat_;
+    if (c.At > L && Doppelt_ != 0) {
+        Kopiere(c.SP, c.TP, c.E.size);
+        return log(2, "]: Wegen Ziel kopiere " + c.E.name + " aus " + c.Unterverz);
+    }
+    if (c.As > L && (Doppelt_ == 0 || Doppelt_ == 2)) {
+        Kopiere(c.SP, c.TP, c.E.size);
+        return log(2, "]: Herkunft kopiere " + c.E.name + " aus " + c.Unterverz);
+    }
+    log(6, kKeineAenderung);
+}
+
+void Vergleiche::archiv(const FileCheck& c) {
+    if (Doppelt_ == 0 && !(c.As > LetztDat_)) return log(6, kKeineAenderung);
+    Kopiere(c.SP, c.TP, c.E.size);
+    log(2, "]: Archiv kopiere " + c.E.name + " aus " + c.Unterverz);
+}
+
+}  // namespace tandrel

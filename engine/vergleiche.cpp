@@ -1,0 +1,219 @@
+#include "engine/vergleiche.h"
+
+#include <cerrno>
+
+#include "engine/texthelpers.h"
+#include "support/filecopy.h"
+#include "support/sharedflags.h"
+
+namespace tandrel {
+namespace {
+
+std::string withoutTrailingSlash(std::string folder) {
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string backupFolderSetting(const std::string& LoeVerz) {
+    // An empty setting names no folder; with "/" appended it would name the root, and a
+    // backup there would land on the file itself.
+    if (LoeVerz.empty() || LoeVerz.back() == '/') return LoeVerz;
+    return LoeVerz + "/";
+}
+
+enum class RootState { Folder, Missing, Unreadable };
+
+// Empty and relative folders are refused like missing ones: an empty target would be the
+// root, a relative one depends on where the program was started. A root given as a link
+// is followed, as the user chose it.
+bool isAbsolute(const std::string& folder) {
+    return !folder.empty() && folder.front() == '/';
+}
+
+RootState rootState(const std::string& folder) {
+    if (!isAbsolute(folder)) return RootState::Missing;
+    FileInfo info;
+    switch (statFollow(folder, info)) {
+        case PathState::Exists:
+            return info.type == EntryType::Folder ? RootState::Folder : RootState::Missing;
+        case PathState::Missing:
+            return RootState::Missing;
+        case PathState::Unknown:
+            break;
+    }
+    return RootState::Unreadable;
+}
+
+std::string problemOf(const std::string& folder, RootState state) {
+    switch (state) {
+        case RootState::Missing:
+            return folder + " Verzeichnis nicht gefunden";
+        case RootState::Unreadable:
+            return folder + " Verzeichnis nicht lesbar";
+        case RootState::Folder:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string version2() {
+    return "1.1.6.2";
+}
+
+Vergleiche* Vergleiche::Create(const RunContext& context, const std::string& VonVerz,
+                               const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl,
+                               int8_t W2, int8_t LoeArt, TDateTime Letzte, int32_t Anz, bool AnzArt,
+                               bool uv, bool sn) {
+    return new Vergleiche(++NrThread, context, VonVerz, NachVerz, LoeVerz, Wahl, W2, LoeArt, Letzte,
+                          Anz, AnzArt, uv, sn);
+}
+
+Vergleiche::Vergleiche(int32_t number, const RunContext& context, const std::string& VonVerz,
+                       const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl,
+                       int8_t W2, int8_t LoeArt, TDateTime Letzte, int32_t Anz, bool AnzArt,
+                       bool uv, bool sn)
+    : ctx_(context),
+      logPrefix_("Vergl[" + std::to_string(number)),
+      lockPrefix_(logPrefix_ + "]: "),
+      LetztDat_(dosDateTime(Letzte)),
+      Zaehler_(Anz),
+      ZaehlerArt_(AnzArt),
+      Rekursion_(uv),
+      LVerz_(backupFolderSetting(LoeVerz)),
+      Schnell_(sn),
+      Art_(Wahl),
+      LArt_(LoeArt),
+      Doppelt_(static_cast<int8_t>(W2 & 7)),
+      WarnungZeigen_((W2 & 8) == 0),
+      FehlerZeigen_((W2 & 16) == 0),
+      VonDir_(withoutTrailingSlash(VonVerz)),
+      NachDir_(withoutTrailingSlash(NachVerz)),
+      AktThread_(number) {
+    ignoreFileSizeSignal();
+}
+
+void Vergleiche::Start() {
+    thread_ = std::thread([this] {
+        Execute();
+        ctx_.mainThread.post([this] { finish(); });
+    });
+}
+
+void Vergleiche::finish() {
+    if (OnTerminate_) OnTerminate_(*this);
+    if (thread_.joinable()) thread_.join();
+    delete this;
+}
+
+void Vergleiche::log(int32_t level, const std::string& text) const {
+    ctx_.log.MainLog(level, logPrefix_ + text);
+}
+
+void Vergleiche::Execute() {
+    DisplayLock& lock = ctx_.lock;
+    lock.take(lockPrefix_, "Execute Form Kopie erstellen");
+    Kopie = std::make_shared<TKopie>(lock, ctx_.textWidth, AktThread_);
+
+    lock.handOver(lockPrefix_, "Execute Form Kopie füllen", {});
+    Kopie->fill(Verzeichnisausgabe(VonDir_, TKopie::kFolderFieldWidth, ctx_.textWidth),
+                Verzeichnisausgabe(NachDir_, TKopie::kFolderFieldWidth, ctx_.textWidth), Rekursion_,
+                Kopie->art(), Zaehler_);
+
+    log(6, "]: *********** Startet Rekursion: ************");
+    log(6, "]: Herkunft: " + VonDir_);
+    log(6, "]: Ziel:     " + NachDir_);
+
+    lock.handOver(lockPrefix_, "Execute Form Verzeichnisse prüfen", {});
+    const std::string problem = checkFolders();
+
+    log(6, "]: Optionen:  " + Kopie->art());
+    log(6, "]: Threating: AUS");
+    log(6, "]: Löschen:   Art:" + std::to_string(LArt_) + " Verz:" + LVerz_);
+
+    lock.handOver(lockPrefix_, "Execute Form Show Start", {});
+    if (!problem.empty()) {
+        Kopie->Abgebrochen = true;
+        lock.release(lockPrefix_);
+        log(1, "]: " + problem);
+        if (WarnungZeigen_)
+            ctx_.dialogs.showError("Fehler", "Kann Vorgang nicht durchführen,\r" + problem);
+    } else {
+        startWalk();
+    }
+
+    Abbrecher = Kopie->Abgebrochen;
+    FileSumme = Kopie->fort();
+    if (ctx_.display) ctx_.display->closeProgress(Kopie.get());
+    Kopie.reset();
+    log(9, "]: ***********    Beendet    ***********");
+}
+
+void Vergleiche::startWalk() {
+    log(9, "]: ... und show.");
+    if (ctx_.display) ctx_.display->showProgress(Kopie);
+    ctx_.lock.release(lockPrefix_);
+    log(9, "]: ... und los.");
+    rememberRoots();
+    Vergleich("");
+}
+
+// The folder checks by kind, and the kind label of the window; the problem text when the
+// run cannot start. The source is named when both folders are missing.
+std::string Vergleiche::checkFolders() {
+    std::string problem;
+    switch (Art_) {
+        case 1:
+            problem = problemOf(NachDir_, rootState(NachDir_));
+            break;
+        case 2:
+        case 3:
+            // Only the source is looked for, but an empty or relative target is refused.
+            if (!isAbsolute(NachDir_)) problem = problemOf(NachDir_, RootState::Missing);
+            break;
+        default:
+            return problem;
+    }
+    if (const RootState von = rootState(VonDir_); von != RootState::Folder)
+        problem = problemOf(VonDir_, von);
+    setKindLabel();
+    if (Art_ == 3 && isAbsolute(NachDir_)) {
+        const std::string archive = createArchiveFolder();
+        if (problem.empty()) problem = archive;
+    }
+    return problem;
+}
+
+void Vergleiche::setKindLabel() {
+    if (Art_ == 1) Kopie->setArt("Abgleich, kopieren neuerer Dateien");
+    if (Art_ == 2 && Doppelt_ == 0) Kopie->setArt("Herkunft auf Ziel (neuere Herkunft)");
+    if (Art_ == 2 && Doppelt_ == 1) Kopie->setArt("Herkunft auf Ziel (neueres Ziel)");
+    if (Art_ == 2 && Doppelt_ == 2) Kopie->setArt("Herkunft auf Ziel (Herkunft oder Ziel neuer)");
+    if (Art_ == 3 && Doppelt_ == 0) Kopie->setArt("Archivieren inkrementell");
+    if (Art_ == 3 && Doppelt_ == 1) Kopie->setArt("Archivieren gesamt");
+}
+
+// An archive run that could not create its subfolder does not start: every copy would fail
+// and the pair's last run would still move on, so later increments would miss these files.
+std::string Vergleiche::createArchiveFolder() {
+    NachDir_ += "/" + archiveFolderName(ctx_.clock.now());
+    FileInfo info;
+    if (statPath(NachDir_, info) == PathState::Exists && info.type == EntryType::Folder) return {};
+    if (const int error = createFolder(NachDir_); error != 0) {
+        log(1, "]: Verzeichnis nicht angelegt: " + NachDir_ + " (" + errorText(error) + ")");
+        return NachDir_ + " Verzeichnis nicht angelegt";
+    }
+    return {};
+}
+
+void Vergleiche::rememberRoots() {
+    FileInfo info;
+    if (statFollow(VonDir_, info) == PathState::Exists) vonRoot_ = {info.device, info.inode, true};
+    // For an archive run the pair's target, not the run's subfolder: the walk must not
+    // archive earlier archives either.
+    const std::string target = Art_ == 3 ? NachDir_.substr(0, NachDir_.rfind('/')) : NachDir_;
+    if (statFollow(target, info) == PathState::Exists) nachRoot_ = {info.device, info.inode, true};
+}
+
+}  // namespace tandrel

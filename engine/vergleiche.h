@@ -1,0 +1,177 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_set>
+
+#include "engine/copyorders.h"
+#include "engine/progress.h"
+#include "engine/progressdisplay.h"
+#include "engine/textwidth.h"
+#include "support/clock.h"
+#include "support/datetime.h"
+#include "support/dialogs.h"
+#include "support/displaylock.h"
+#include "support/fileio.h"
+#include "support/logwriter.h"
+#include "support/mainthread.h"
+
+namespace tandrel {
+
+// The engine's version text, shown in the About box.
+std::string version2();
+
+// What a run needs from outside; everything here outlives the run.
+struct RunContext {
+    LogWriter& log;
+    DisplayLock& lock;
+    Dialogs& dialogs;
+    const Clock& clock;
+    const TextWidth& textWidth;
+    MainThread& mainThread;
+    ProgressDisplay* display = nullptr;  // none: the run shows no window
+};
+
+enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler };
+
+// One sync run of one pair, on a thread of its own. Created on the main thread, started once
+// its end notification is attached; after the notification has run on the main thread the
+// run frees itself.
+class Vergleiche {
+public:
+    using EndNotification = std::function<void(Vergleiche&)>;
+
+    static Vergleiche* Create(const RunContext& context, const std::string& VonVerz,
+                              const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl,
+                              int8_t W2, int8_t LoeArt, TDateTime Letzte, int32_t Anz, bool AnzArt,
+                              bool uv, bool sn);
+    Vergleiche(const Vergleiche&) = delete;
+    Vergleiche& operator=(const Vergleiche&) = delete;
+
+    void setOnTerminate(EndNotification notification) { OnTerminate_ = std::move(notification); }
+    void Start();
+    // The termination request: honoured when the walk enters a folder or a folder removal
+    // starts.
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+
+    // Results, set when the body ends; read by the end notification.
+    bool Abbrecher = false;
+    int64_t FileSumme = 0;
+
+    int32_t AktThread() const { return AktThread_; }
+    int8_t Art() const { return Art_; }
+    int8_t Doppelt() const { return Doppelt_; }
+    int8_t LArt() const { return LArt_; }
+    bool WarnungZeigen() const { return WarnungZeigen_; }
+    bool FehlerZeigen() const { return FehlerZeigen_; }
+    const std::string& VonDir() const { return VonDir_; }
+    const std::string& NachDir() const { return NachDir_; }
+    const std::string& LVerz() const { return LVerz_; }
+    DosDateTime LetztDat() const { return LetztDat_; }
+    int64_t Zaehler() const { return Zaehler_; }
+
+private:
+    Vergleiche(int32_t number, const RunContext& context, const std::string& VonVerz,
+               const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl, int8_t W2,
+               int8_t LoeArt, TDateTime Letzte, int32_t Anz, bool AnzArt, bool uv, bool sn);
+    ~Vergleiche() = default;
+
+    void finish();
+    void Execute();
+    std::string checkFolders();
+    void setKindLabel();
+    std::string createArchiveFolder();
+    void rememberRoots();
+    void startWalk();
+
+    // The walk (walk.cpp).
+    void Vergleich(const std::string& Unterverz);
+    bool sourcePass(const std::string& Unterverz, std::unordered_set<std::string>& names);
+    void targetPass(const std::string& Unterverz, const std::unordered_set<std::string>& names);
+    void sourceEntry(const FileInfo& E, const std::string& Unterverz);
+    void targetEntry(const FileInfo& E, const std::string& Unterverz);
+    void sourceFolder(const FileInfo& E, const std::string& Unterverz);
+    void targetFolder(const FileInfo& E, const std::string& Unterverz);
+    void walkNewFolder(const std::string& folder, const std::string& below,
+                       const std::string& Unterverz);
+    bool isPairRoot(const FileInfo& E) const;
+    bool isExistingFile(const std::string& path) const;
+    void passOver(const std::string& path, int error);
+
+    // The file check (pruefedatei.cpp).
+    struct FileCheck {
+        const FileInfo& E;
+        const std::string& Von;
+        const std::string& Nach;
+        const std::string& Unterverz;
+        std::string SP;  // source path
+        std::string TP;  // target path
+        DosDateTime As = kDosMissing;
+        DosDateTime At = kDosMissing;
+    };
+    void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
+                     const std::string& Unterverz);
+    void zweiWege(const FileCheck& c);
+    void doppeltGeaendert(const FileCheck& c);
+    int8_t askUser(const FileCheck& c);
+    void beideBehalten(const FileCheck& c);
+    void einWeg(const FileCheck& c);
+    void archiv(const FileCheck& c);
+
+    // The copy (kopiere.cpp).
+    KopieErgebnis Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse);
+    KopieErgebnis copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse);
+    KopieErgebnis copyLink(const std::string& Von, const std::string& Nach);
+    int copyContents(int from, int to, const std::string& Von, int64_t Groesse);
+    void setDate(const timespec& sourceTime, int to);
+    KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach);
+
+    // Deletion (loeschen.cpp).
+    void DelFile(const std::string& Datei);
+    void DelDir(const std::string& Verz);
+    void moveToBackup(const std::string& Datei);
+    std::string backupPath(const std::string& Datei) const;
+    void createBackupFolders(const std::string& backup);
+
+    void log(int32_t level, const std::string& text) const;
+
+    RunContext ctx_;
+    const std::string logPrefix_;   // "Vergl[n" ; texts start with "]: "
+    const std::string lockPrefix_;  // "Vergl[n]: "
+    std::thread thread_;
+    std::atomic<bool> terminated_{false};
+    EndNotification OnTerminate_;
+
+    DosDateTime LetztDat_ = 0;
+    int64_t Zaehler_ = 0;
+    bool ZaehlerArt_ = true;
+    bool Rekursion_ = true;
+    std::shared_ptr<TKopie> Kopie;
+    CopyOrders Auftraege_;
+    std::string LVerz_;
+    bool Schnell_ = false;
+    int8_t Art_ = 1;
+    int8_t LArt_ = 1;
+    int8_t Doppelt_ = 0;
+    bool WarnungZeigen_ = true;
+    bool FehlerZeigen_ = true;
+    std::string VonDir_;
+    std::string NachDir_;
+    int32_t AktThread_ = 0;
+
+    // The two roots as folders, so that the walk never enters one root from the other.
+    struct FolderId {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool known = false;
+    };
+    FolderId vonRoot_;
+    FolderId nachRoot_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,182 @@
+#include <cerrno>
+
+#include "engine/vergleiche.h"
+#include "support/filecopy.h"
+
+namespace tandrel {
+namespace {
+
+std::string normalised(const std::string& Unterverz) {
+    if (Unterverz.empty()) return "/";
+    return Unterverz.back() == '/' ? Unterverz : Unterverz + "/";
+}
+
+// The moment of the last access as the engine compares it.
+DosDateTime accessAge(const FileInfo& E) {
+    return dosDateTimeOfUnix(E.lastAccess.tv_sec);
+}
+
+}  // namespace
+
+void Vergleiche::Vergleich(const std::string& UnterverzIn) {
+    if (Terminated()) return;
+    log(6, "]: **** Verzeichnis: " + UnterverzIn);
+
+    const std::string level = VonDir_ + UnterverzIn;
+    FileInfo info;
+    if (statPath(level, info) == PathState::Missing) {
+        if (const int error = createFolder(level); error != 0) {
+            log(1, "]: Verzeichnis nicht angelegt: " + level + " (" + errorText(error) + ")");
+            return;
+        }
+    }
+
+    const std::string Unterverz = normalised(UnterverzIn);
+    Kopie->VerzAusgabe(Unterverz, {});
+    std::unordered_set<std::string> names;
+    if (sourcePass(Unterverz, names) && Art_ == 1) targetPass(Unterverz, names);
+    log(6, "]: **** Verzeichnis fertig: " + Unterverz);
+}
+
+// False when the source level could not be read: then the target must not be judged against
+// it, or every file there would look deleted in the source.
+bool Vergleiche::sourcePass(const std::string& Unterverz, std::unordered_set<std::string>& names) {
+    const std::string folder = VonDir_ + Unterverz;
+    std::vector<FileInfo> entries;
+    const int error = listFolder(folder, entries, Unterverz == "/");
+    if (error != 0 && error != ENOENT) {
+        log(1, "]: Verzeichnis nicht lesbar: " + folder + " (" + errorText(error) + ")");
+        return false;
+    }
+    if (entries.empty() || Kopie->Abgebrochen) return true;
+    names.reserve(entries.size());
+    for (const FileInfo& E : entries) {
+        names.insert(E.name);
+        sourceEntry(E, Unterverz);
+    }
+    return true;
+}
+
+void Vergleiche::targetPass(const std::string& Unterverz,
+                            const std::unordered_set<std::string>& names) {
+    const std::string folder = NachDir_ + Unterverz;
+    std::vector<FileInfo> entries;
+    const int error = listFolder(folder, entries, Unterverz == "/");
+    if (error != 0 && error != ENOENT) {
+        log(1, "]: Verzeichnis nicht lesbar: " + folder + " (" + errorText(error) + ")");
+        return;
+    }
+    if (entries.empty() || Kopie->Abgebrochen) return;
+    for (const FileInfo& E : entries)
+        if (names.count(E.name) == 0) targetEntry(E, Unterverz);
+}
+
+void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
+    if (isCopyTempName(E.name)) return;
+    const std::string path = VonDir_ + Unterverz + E.name;
+    if (E.statError != 0) return passOver(path, E.statError);
+    if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
+    if (E.type == EntryType::Other) return log(2, "]: Übergangen, keine Datei: " + path);
+    if (ZaehlerArt_ || isExistingFile(NachDir_ + Unterverz + E.name)) Kopie->Progress();
+    PruefeDatei(E, VonDir_, NachDir_, Unterverz);
+}
+
+void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
+    if (isCopyTempName(E.name)) return;
+    const std::string path = NachDir_ + Unterverz + E.name;
+    if (E.statError != 0) return passOver(path, E.statError);
+    if (E.type == EntryType::Folder && Rekursion_) return targetFolder(E, Unterverz);
+    if (E.type == EntryType::Other) return log(2, "]: Übergangen, keine Datei: " + path);
+    if (!ZaehlerArt_) Kopie->Progress();
+    const std::string source = VonDir_ + Unterverz + E.name;
+    FileInfo info;
+    int error = 0;
+    switch (statPath(source, info, &error)) {
+        case PathState::Unknown:
+            return passOver(source, error);
+        case PathState::Exists:
+            if (info.type != EntryType::Folder) return;
+            break;
+        case PathState::Missing:
+            break;
+    }
+    PruefeDatei(E, VonDir_, NachDir_, Unterverz);
+}
+
+void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
+    const std::string below = Unterverz + E.name;
+    if (isPairRoot(E)) return log(6, "]: Übergangen, Verzeichnis des Paares: " + VonDir_ + below);
+    const std::string T = NachDir_ + below;
+    FileInfo info;
+    int error = 0;
+    switch (statPath(T, info, &error)) {
+        case PathState::Unknown:
+            return passOver(T, error);
+        case PathState::Exists:
+            if (info.type != EntryType::Folder)
+                return log(1, "]: Übergangen, kein Verzeichnis: " + T);
+            Vergleich(below);
+            Kopie->VerzAusgabe(Unterverz, {});
+            return;
+        case PathState::Missing:
+            break;
+    }
+    if (Art_ == 1 && LetztDat_ > accessAge(E)) return DelDir(VonDir_ + below);
+    walkNewFolder(T, below, Unterverz);
+}
+
+void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
+    const std::string below = Unterverz + E.name;
+    if (isPairRoot(E)) return log(6, "]: Übergangen, Verzeichnis des Paares: " + NachDir_ + below);
+    const std::string S = VonDir_ + below;
+    FileInfo info;
+    int error = 0;
+    switch (statPath(S, info, &error)) {
+        case PathState::Unknown:
+            return passOver(S, error);
+        case PathState::Exists:
+            if (info.type != EntryType::Folder)
+                return log(1, "]: Übergangen, kein Verzeichnis: " + S);
+            Vergleich(below);
+            Kopie->VerzAusgabe(Unterverz, {});
+            return;
+        case PathState::Missing:
+            break;
+    }
+    if (LetztDat_ > accessAge(E)) return DelDir(NachDir_ + below);
+    walkNewFolder(S, below, Unterverz);
+}
+
+// A folder new on one side: created on the other and walked as if the pair never ran, so
+// nothing below it counts as deleted.
+void Vergleiche::walkNewFolder(const std::string& folder, const std::string& below,
+                               const std::string& Unterverz) {
+    if (const int error = createFolder(folder); error != 0) {
+        log(1, "]: Verzeichnis nicht angelegt: " + folder + " (" + errorText(error) + ")");
+        return;
+    }
+    const DosDateTime saved = LetztDat_;
+    LetztDat_ = 0;
+    Vergleich(below);
+    LetztDat_ = saved;
+    Kopie->VerzAusgabe(Unterverz, {});
+}
+
+bool Vergleiche::isPairRoot(const FileInfo& E) const {
+    const auto same = [&](const FolderId& id) {
+        return id.known && id.device == E.device && id.inode == E.inode;
+    };
+    return same(vonRoot_) || same(nachRoot_);
+}
+
+bool Vergleiche::isExistingFile(const std::string& path) const {
+    FileInfo info;
+    return statPath(path, info) == PathState::Exists && info.type != EntryType::Folder;
+}
+
+// An entry whose state cannot be told is neither copied nor deleted on its account.
+void Vergleiche::passOver(const std::string& path, int error) {
+    log(1, "]: Übergangen, Zustand unbekannt: " + path + " (" + errorText(error) + ")");
+}
+
+}  // namespace tandrel

@@ -1,0 +1,167 @@
+#include "support/filecopy.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace tandrel {
+namespace {
+
+constexpr size_t kBufferSize = 61440;
+const std::string kTempPrefix = ".~tandrel-";
+const std::string kTempSuffix = ".tmp";
+
+int copyWithBuffer(int from, int to, int64_t& offset, int64_t end) {
+    std::vector<char> buffer(kBufferSize);
+    while (offset < end) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(end - offset, kBufferSize));
+        const ssize_t got = pread(from, buffer.data(), want, offset);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) break;  // the source got shorter while it was copied
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = pwrite(to, buffer.data() + done, got - done, offset + done);
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            if (put == 0) return EIO;
+            done += put;
+        }
+        offset += got;
+    }
+    return 0;
+}
+
+bool kernelCannotCopy(int error) {
+    return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP ||
+           error == EBADF;
+}
+
+int copyRange(int from, int to, int64_t& offset, int64_t end) {
+    while (offset < end) {
+        loff_t in = offset;
+        loff_t out = offset;
+        const ssize_t n =
+            copy_file_range(from, &in, to, &out, static_cast<size_t>(end - offset), 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (kernelCannotCopy(errno)) return copyWithBuffer(from, to, offset, end);
+            return errno;
+        }
+        if (n == 0) break;
+        offset += n;
+    }
+    return 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string tempName(const std::string& destination) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char id[17];
+    std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(random()));
+    return folderOf(destination) + kTempPrefix + id + kTempSuffix;
+}
+
+}  // namespace
+
+int copyBytes(int from, int to, int64_t& offset, int64_t count) {
+    struct stat st {};
+    if (fstat(from, &st) != 0) return errno;
+    const int64_t end = count < 0 ? st.st_size : std::min<int64_t>(st.st_size, offset + count);
+    while (offset < end) {
+        off_t data = lseek(from, offset, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // only a hole is left
+            if (errno != EINVAL) return errno;
+            data = offset;  // no hole support: all of it is data
+        }
+        if (data >= end) break;
+        off_t hole = lseek(from, data, SEEK_HOLE);
+        if (hole < 0) hole = end;
+        offset = data;
+        const int error = copyRange(from, to, offset, std::min<int64_t>(hole, end));
+        if (error != 0) return error;
+        if (offset < std::min<int64_t>(hole, end)) return 0;  // the source got shorter
+    }
+    offset = std::max(offset, end);
+    return 0;
+}
+
+bool isCopyTempName(const std::string& name) {
+    return name.size() >= kTempPrefix.size() + kTempSuffix.size() &&
+           name.compare(0, kTempPrefix.size(), kTempPrefix) == 0 &&
+           name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) == 0;
+}
+
+int createCopyTemp(const std::string& destination, mode_t mode, FileHandle& file,
+                   std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = tempName(destination);
+        const int fd =
+            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return errno;
+        }
+        file = FileHandle(fd);
+        // Held while the copy runs, so a folder removal can tell a live copy from a leftover.
+        flock(fd, LOCK_EX | LOCK_NB);
+        return 0;
+    }
+    return EEXIST;
+}
+
+int createLinkTemp(const std::string& destination, const std::string& target,
+                   std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = tempName(destination);
+        if (symlink(target.c_str(), tempPath.c_str()) == 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int removeStaleCopyTemp(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ELOOP) return errno;
+        return unlink(path.c_str()) == 0 ? 0 : errno;  // a link copy never stays half done
+    }
+    FileHandle file(fd);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+    return unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int readLink(const std::string& path, std::string& target) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return errno;
+        if (static_cast<size_t>(n) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<size_t>(n));
+            return 0;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void ignoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace tandrel

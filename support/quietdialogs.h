@@ -1,0 +1,21 @@
+#pragma once
+
+#include "support/dialogs.h"
+
+namespace tandrel {
+
+// Shows nothing and answers by a fixed rule that never changes a file: go on past a log
+// failure, leave a double change as it is.
+class QuietDialogs : public Dialogs {
+public:
+    void showError(const std::string&, const std::string&) override {}
+    void showWarning(const std::string&, const std::string&) override {}
+    LogFailureAnswer askLogFailure(const std::string&, const std::string&) override {
+        return LogFailureAnswer::Ignore;
+    }
+    DoubleChangeAnswer askDoubleChange(const std::string&, const std::string&) override {
+        return DoubleChangeAnswer::Ignorieren;
+    }
+};
+
+}  // namespace tandrel

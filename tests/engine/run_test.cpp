@@ -1,0 +1,468 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/vergleiche.h"
+#include "tests/fakes/enginefixture.h"
+
+namespace tandrel {
+namespace {
+
+using test::EngineFixture;
+using test::RunParams;
+using test::RunResult;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+using Tree = std::map<std::string, std::string>;
+
+class RunTest : public EngineFixture {};
+
+TEST_F(RunTest, VersionText) {
+    EXPECT_EQ(version2(), "1.1.6.2");
+}
+
+TEST_F(RunTest, CreateTakesItsParametersAndNumbersTheRuns) {
+    struct Case {
+        int8_t w2;
+        int8_t doppelt;
+        bool warnung;
+        bool fehler;
+    };
+    const Case cases[] = {{0, 0, true, true},
+                          {5, 5, true, true},
+                          {8 + 3, 3, false, true},
+                          {16 + 1, 1, true, false},
+                          {24 + 7, 7, false, false}};
+    int32_t expectedNumber = 1;
+    for (const Case& c : cases) {
+        RunParams p = params();
+        p.w2 = c.w2;
+        p.art = 9;  // no folder checks and no walk
+        p.loeVerz = "/sicher";
+        const RunResult r = run(p);
+        EXPECT_EQ(r.AktThread, expectedNumber++);
+        EXPECT_EQ(r.Doppelt, c.doppelt) << int(c.w2);
+        EXPECT_EQ(r.WarnungZeigen, c.warnung) << int(c.w2);
+        EXPECT_EQ(r.FehlerZeigen, c.fehler) << int(c.w2);
+        EXPECT_EQ(r.LVerz, "/sicher/");
+        EXPECT_EQ(r.VonDir, dir / "von");  // one trailing "/" dropped
+        EXPECT_EQ(r.NachDir, dir / "nach");
+    }
+}
+
+TEST_F(RunTest, BackupFolderSettingKeepsItsSlashAndAnEmptyOneStaysEmpty) {
+    RunParams p = params();
+    p.art = 9;
+    for (const auto& [given, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"/bak/", "/bak/"}, {"/bak", "/bak/"}, {"", ""}}) {
+        p.loeVerz = given;
+        EXPECT_EQ(run(p).LVerz, expected) << given;
+    }
+}
+
+TEST_F(RunTest, ARunOfEmptyFoldersWritesItsPhasesAndEndsOnTheMainThread) {
+    const RunResult r = run(params());
+    EXPECT_TRUE(r.onMainThread);
+    EXPECT_FALSE(r.Abbrecher);
+    EXPECT_EQ(r.FileSumme, 0);
+    EXPECT_EQ(display.shown, 1);
+    EXPECT_EQ(display.closed, 1);
+    const std::string v = "Vergl[1]: ";
+    EXPECT_THAT(
+        runLines(),
+        ElementsAre(
+            "(9)" + v + "Sperre errichtet: Execute Form Kopie erstellen",
+            "(9)" + v + "Sperre beendet: Execute Form Kopie erstellen",
+            "(9)" + v + "Sperre errichtet: Execute Form Kopie erstellen",
+            "(6)" + v + "*********** Startet Rekursion: ************",
+            "(6)" + v + "Herkunft: " + dir / "von", "(6)" + v + "Ziel:     " + dir / "nach",
+            "(9)" + v + "Sperre beendet: Execute Form Kopie füllen",
+            "(9)" + v + "Sperre errichtet: Execute Form Kopie füllen",
+            "(6)" + v + "Optionen:  Abgleich, kopieren neuerer Dateien",
+            "(6)" + v + "Threating: AUS", "(6)" + v + "Löschen:   Art:1 Verz:",
+            "(9)" + v + "Sperre beendet: Execute Form Verzeichnisse prüfen",
+            "(9)" + v + "Sperre errichtet: Execute Form Verzeichnisse prüfen",
+            "(9)" + v + "... und show.", "(9)" + v + "Sperre beendet: Execute Form Show Start",
+            "(9)" + v + "... und los.",
+            "(6)" + v + "**** Verzeichnis: ", "(9)" + v + "Sperre errichtet: Verzeichnisausgabe",
+            "(9)" + v + "Sperre beendet: Verzeichnisausgabe",
+            "(6)" + v + "**** Verzeichnis fertig: /",
+            "(9)" + v + "***********    Beendet    ***********"));
+    const ProgressView view = display.kopie()->view();
+    EXPECT_EQ(view.VonDir, dir / "von");
+    EXPECT_EQ(view.AktVerz, "/");
+    EXPECT_TRUE(view.UV);
+}
+
+TEST_F(RunTest, FolderChecksByKind) {
+    struct Case {
+        const char* name;
+        int8_t art;
+        std::string von;
+        std::string nach;
+        int8_t w2;
+        std::string problem;  // empty: the run starts
+    };
+    const std::string missing = dir / "fehlt";
+    const std::string aFile = dir / "datei";
+    file(aFile, "x");
+    const Case cases[] = {
+        {"two-way, target missing", 1, von(), missing, 0, missing + " Verzeichnis nicht gefunden"},
+        {"two-way, both missing: the source is named", 1, missing + "1", missing + "2", 0,
+         missing + "1 Verzeichnis nicht gefunden"},
+        {"two-way, no message when warnings are off", 1, von(), missing, 8,
+         missing + " Verzeichnis nicht gefunden"},
+        {"two-way, a file in place of the target", 1, von(), aFile, 0,
+         aFile + " Verzeichnis nicht gefunden"},
+        {"one-way, only the source is checked", 2, von(), missing, 0, ""},
+        {"one-way, source missing", 2, missing, nach(), 0, missing + " Verzeichnis nicht gefunden"},
+        {"archive, source missing", 3, missing, nach(), 0, missing + " Verzeichnis nicht gefunden"},
+        {"empty target is refused", 2, von(), "", 0, " Verzeichnis nicht gefunden"},
+        {"relative source is refused", 1, "von", nach(), 0, "von Verzeichnis nicht gefunden"},
+        {"other kinds check nothing", 7, missing, missing, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = dialogs.shown().size();
+        RunParams p = params();
+        p.art = c.art;
+        p.von = c.von;
+        p.nach = c.nach;
+        p.w2 = c.w2;
+        const int shownBefore = display.shown;
+        const RunResult r = run(p);
+        const auto boxes = dialogs.shown();
+        if (c.problem.empty()) {
+            EXPECT_FALSE(r.Abbrecher);
+            EXPECT_EQ(display.shown, shownBefore + 1);
+            EXPECT_EQ(boxes.size(), before);
+            continue;
+        }
+        EXPECT_TRUE(r.Abbrecher);
+        EXPECT_EQ(r.FileSumme, 0);
+        EXPECT_EQ(display.shown, shownBefore);  // the window is never shown
+        EXPECT_TRUE(logged("(1)Vergl[" + std::to_string(r.AktThread) + "]: " + c.problem));
+        if (c.w2 & 8) {
+            EXPECT_EQ(boxes.size(), before);
+        } else {
+            ASSERT_EQ(boxes.size(), before + 1);
+            EXPECT_EQ(boxes.back().kind, "error");
+            EXPECT_EQ(boxes.back().title, "Fehler");
+            EXPECT_EQ(boxes.back().text, "Kann Vorgang nicht durchführen,\r" + c.problem);
+        }
+    }
+    EXPECT_THAT(runLines(), Not(Contains("(6)Vergl[1]: **** Verzeichnis: ")));
+}
+
+TEST_F(RunTest, KindLabels) {
+    struct Case {
+        int8_t art;
+        int8_t doppelt;
+        std::string label;
+    };
+    const Case cases[] = {{1, 4, "Abgleich, kopieren neuerer Dateien"},
+                          {2, 0, "Herkunft auf Ziel (neuere Herkunft)"},
+                          {2, 1, "Herkunft auf Ziel (neueres Ziel)"},
+                          {2, 2, "Herkunft auf Ziel (Herkunft oder Ziel neuer)"},
+                          {2, 5, "Abgleich, kopieren neuerer Dateien"},
+                          {3, 0, "Archivieren inkrementell"},
+                          {3, 1, "Archivieren gesamt"},
+                          {3, 2, "Abgleich, kopieren neuerer Dateien"},
+                          {0, 0, "Abgleich, kopieren neuerer Dateien"}};
+    for (const Case& c : cases) {
+        RunParams p = params();
+        p.art = c.art;
+        p.w2 = c.doppelt;
+        const RunResult r = run(p);
+        EXPECT_TRUE(logged("(6)Vergl[" + std::to_string(r.AktThread) + "]: Optionen:  " + c.label))
+            << int(c.art) << "/" << int(c.doppelt);
+    }
+}
+
+TEST_F(RunTest, ArchiveRunCopiesIntoASubfolderNamedAfterItsStart) {
+    clock.set(encodeDateTime(2003, 7, 14, 9, 5, 33));
+    file(von("a.txt"), "A");
+    RunParams p = params();
+    p.art = 3;
+    p.w2 = 1;
+    const RunResult r = run(p);
+    EXPECT_FALSE(r.Abbrecher);
+    EXPECT_EQ(r.NachDir, dir / "nach/2003_07_14 09_05_33");
+    EXPECT_EQ(tree(nach()),
+              (Tree{{"2003_07_14 09_05_33", "<dir>"}, {"2003_07_14 09_05_33/a.txt", "A"}}));
+    EXPECT_TRUE(logged("(6)Vergl[1]: Ziel:     " + dir / "nach"));
+}
+
+TEST_F(RunTest, ArchiveRunWithoutItsSubfolderDoesNotStart) {
+    clock.set(encodeDateTime(2003, 7, 14, 9, 5, 33));
+    file(von("a.txt"), "A");
+    RunParams p = params();
+    p.art = 3;
+    p.nach = dir / "fehlt";
+    const RunResult r = run(p);
+    EXPECT_TRUE(r.Abbrecher);
+    const std::string problem = dir / "fehlt/2003_07_14 09_05_33 Verzeichnis nicht angelegt";
+    EXPECT_TRUE(logged("(1)Vergl[1]: " + problem));
+    EXPECT_FALSE(test::fileExists(dir / "fehlt"));
+}
+
+TEST_F(RunTest, IncrementalArchiveTakesEverythingBelowANewSubfolder) {
+    clock.set(encodeDateTime(2003, 7, 14, 9, 5, 33));
+    file(von("alt.txt"), "alt");
+    file(von("neu.txt"), "neu", kFuture);
+    file(von("sub/alt.txt"), "alt unten");
+    RunParams p = params();
+    p.art = 3;
+    p.letzte = lastRunAfterFiles();
+    run(p);
+    EXPECT_EQ(tree(nach("2003_07_14 09_05_33")),
+              (Tree{{"neu.txt", "neu"}, {"sub", "<dir>"}, {"sub/alt.txt", "alt unten"}}));
+}
+
+TEST_F(RunTest, CountingRule) {
+    // Source a, b, c and sub/s; target b, c, d and sub/t. Counting happens before the copy.
+    struct Case {
+        int8_t art;
+        bool anzArt;
+        bool uv;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {1, true, true, 4},    // the source's files: a b c sub/s
+        {1, false, true, 4},   // b c of the source, then the target's own d and sub/t
+        {2, true, true, 4},    // the source's files
+        {2, false, true, 2},   // only b and c exist in the target too
+        {1, true, false, 4},   // the subfolder is an entry like a file
+        {1, false, false, 3},  // b c (sub is a folder, not a file), then d
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.art) + (c.anzArt ? " source" : " target") +
+                     (c.uv ? " walked" : " flat"));
+        std::filesystem::remove_all(von());
+        std::filesystem::remove_all(nach());
+        for (const char* name : {"a", "b", "c"}) file(von(name), name);
+        for (const char* name : {"b", "c", "d"}) file(nach(name), name);
+        file(von("sub/s"), "s");
+        file(nach("sub/t"), "t");
+        RunParams p = params();
+        p.art = c.art;
+        p.anzArt = c.anzArt;
+        p.uv = c.uv;
+        p.w2 = 5;  // double changes: no action
+        EXPECT_EQ(run(p).FileSumme, c.expected);
+    }
+}
+
+TEST_F(RunTest, TheOverallBarRunsToTheCountOfTheLastRun) {
+    for (const char* name : {"a", "b", "c"}) file(von(name), name);
+    RunParams p = params();
+    p.art = 2;
+    p.anz = 2;  // fewer than now: the bar stays at its maximum
+    const RunResult r = run(p);
+    EXPECT_EQ(r.FileSumme, 3);
+    const ProgressView view = display.kopie()->view();
+    EXPECT_EQ(view.GVerzeichnisseMax, 2);
+    EXPECT_EQ(view.GVerzeichnisse, 3);
+}
+
+TEST_F(RunTest, FolderOnOneSideOnly) {
+    // Before the last run's moment the folders count as new, after it as deleted.
+    struct Case {
+        const char* name;
+        TDateTime letzte;
+        Tree von;
+        Tree nach;
+    };
+    const Tree both{{"neu", "<dir>"}, {"neu/f", "f"}, {"weg", "<dir>"}, {"weg/g", "g"}};
+    const Case cases[] = {
+        {"never ran: created and walked on the other side", 0, both, both},
+        {"accessed since: created on the other side", lastRunBeforeFiles(), both, both},
+        {"untouched since: removed", lastRunAfterFiles(), {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(von());
+        std::filesystem::remove_all(nach());
+        file(von("neu/f"), "f");
+        file(nach("weg/g"), "g");
+        RunParams p = params();
+        p.letzte = c.letzte;
+        EXPECT_FALSE(run(p).Abbrecher);
+        EXPECT_EQ(tree(von()), c.von);
+        EXPECT_EQ(tree(nach()), c.nach);
+    }
+}
+
+TEST_F(RunTest, WalkLogsEachLevel) {
+    file(von("a/b/f"), "f");
+    RunParams p = params();
+    p.art = 2;
+    run(p);
+    const std::vector<std::string> lines = runLines();
+    std::vector<std::string> levels;
+    for (const std::string& l : lines)
+        if (l.find("**** Verzeichnis") != std::string::npos) levels.push_back(l);
+    EXPECT_THAT(levels,
+                ElementsAre("(6)Vergl[1]: **** Verzeichnis: ", "(6)Vergl[1]: **** Verzeichnis: /a",
+                            "(6)Vergl[1]: **** Verzeichnis: /a/b",
+                            "(6)Vergl[1]: **** Verzeichnis fertig: /a/b/",
+                            "(6)Vergl[1]: **** Verzeichnis fertig: /a/",
+                            "(6)Vergl[1]: **** Verzeichnis fertig: /"));
+    EXPECT_EQ(tree(nach()), (Tree{{"a", "<dir>"}, {"a/b", "<dir>"}, {"a/b/f", "f"}}));
+}
+
+TEST_F(RunTest, CancelSkipsTheFoldersNotYetListed) {
+    for (const char* name : {"a/f", "b/f", "c/f"}) file(von(name), "x");
+    clock.eachNow = [this] {
+        auto kopie = display.kopie();
+        if (kopie && kopie->fort() == 1) kopie->AbbrechenClick();
+    };
+    RunParams p = params();
+    p.art = 2;
+    const RunResult r = run(p);
+    EXPECT_TRUE(r.Abbrecher);
+    EXPECT_EQ(r.FileSumme, 1);
+}
+
+TEST_F(RunTest, TerminationStopsTheWalkAtTheNextFolder) {
+    for (const char* name : {"a/f", "b/f", "c/f"}) file(von(name), "x");
+    Vergleiche* running = nullptr;
+    clock.eachNow = [&] {
+        auto kopie = display.kopie();
+        if (kopie && kopie->fort() == 1 && running) running->Terminate();
+    };
+    RunParams p = params();
+    p.art = 2;
+    // The run is reached through its end notification's owner; keep a pointer while it runs.
+    Vergleiche* run =
+        Vergleiche::Create(context, p.von, p.nach, "", 2, 0, 1, 0, 0, true, true, false);
+    running = run;
+    bool ended = false;
+    int64_t counted = 0;
+    run->setOnTerminate([&](Vergleiche& r) {
+        ended = true;
+        counted = r.FileSumme;
+        running = nullptr;
+    });
+    run->Start();
+    while (!ended) mainThread.waitAndRun(std::chrono::milliseconds(100));
+    EXPECT_EQ(counted, 1);
+    // One folder walked with its file; the others are created, then not entered.
+    EXPECT_EQ(tree(nach()).size(), 4u);
+}
+
+TEST_F(RunTest, NoLinkIsFollowedAndNoOddEntryIsTouched) {
+    file(dir / "aussen/geheim", "g");
+    file(von("f"), "f");
+    symlink((dir / "aussen").c_str(), von("ordnerlink").c_str());
+    symlink("f", von("dateilink").c_str());
+    symlink("schleife", von("schleife").c_str());
+    mkfifo(von("rohr").c_str(), 0644);
+    RunParams p = params();
+    p.art = 2;
+    const RunResult r = run(p);
+    EXPECT_EQ(tree(nach()), (Tree{{"dateilink", "-> f"},
+                                  {"f", "f"},
+                                  {"ordnerlink", "-> " + dir / "aussen"},
+                                  {"schleife", "-> schleife"}}));
+    EXPECT_EQ(r.FileSumme, 4);
+    EXPECT_TRUE(logged("(2)Vergl[1]: Übergangen, keine Datei: " + von("rohr")));
+    EXPECT_EQ(tree(dir / "aussen"), (Tree{{"geheim", "g"}}));
+}
+
+TEST_F(RunTest, OddNamesAreCopiedAsTheyAre) {
+    const std::vector<std::string> names = {"mit blank", "zeilen\numbruch",    "-r",
+                                            "--force",   "kein utf8 \xff\xfe", "*"};
+    for (const std::string& name : names) file(von(name), name);
+    RunParams p = params();
+    p.art = 2;
+    run(p);
+    Tree expected;
+    for (const std::string& name : names) expected[name] = name;
+    EXPECT_EQ(tree(nach()), expected);
+}
+
+TEST_F(RunTest, TheWalkNeverEntersOneRootFromTheOther) {
+    file(von("a.txt"), "A");
+    RunParams p = params();
+    p.art = 2;
+    p.nach = von("ziel");
+    folder(p.nach);
+    run(p);
+    EXPECT_EQ(tree(von("ziel")), (Tree{{"a.txt", "A"}}));
+    EXPECT_TRUE(logged("(6)Vergl[1]: Übergangen, Verzeichnis des Paares: " + von("ziel")));
+}
+
+TEST_F(RunTest, AnArchiveInsideTheSourceNeverArchivesEarlierArchives) {
+    file(von("a.txt"), "A");
+    RunParams p = params();
+    p.art = 3;
+    p.w2 = 1;
+    p.nach = von("archiv");
+    folder(p.nach);
+    clock.set(encodeDateTime(2003, 7, 14, 9, 5, 33));
+    run(p);
+    clock.set(encodeDateTime(2003, 7, 15, 9, 5, 33));
+    run(p);
+    EXPECT_EQ(tree(von("archiv")), (Tree{{"2003_07_14 09_05_33", "<dir>"},
+                                         {"2003_07_14 09_05_33/a.txt", "A"},
+                                         {"2003_07_15 09_05_33", "<dir>"},
+                                         {"2003_07_15 09_05_33/a.txt", "A"}}));
+}
+
+TEST_F(RunTest, LeftoversOfACrashedCopyAreNeitherSyncedNorCounted) {
+    file(von("a"), "a");
+    file(von(".~tandrel-0123456789abcdef.tmp"), "halb");
+    file(nach(".~tandrel-fedcba9876543210.tmp"), "halb");
+    const RunResult r = run(params());
+    EXPECT_EQ(r.FileSumme, 1);
+    EXPECT_EQ(tree(nach()), (Tree{{".~tandrel-fedcba9876543210.tmp", "halb"}, {"a", "a"}}));
+    EXPECT_EQ(tree(von()), (Tree{{".~tandrel-0123456789abcdef.tmp", "halb"}, {"a", "a"}}));
+}
+
+TEST_F(RunTest, AFolderThatCannotBeReadIsPassedOverWithEverythingBelowIt) {
+    // Untouched since the last run, the target's files would count as deleted in the source
+    // if the unreadable source level were taken as empty.
+    file(von("zu/f"), "f");
+    file(nach("zu/f"), "f");
+    file(nach("zu/g"), "g");
+    file(nach("offen"), "o");
+    test::giveToNobody(dir.path());
+    chmod(von("zu").c_str(), 0);
+    const int status = test::runAsNobody([&] {
+        RunParams p = params();
+        p.letzte = lastRunAfterFiles();
+        const RunResult r = run(p);
+        return r.ended && !r.Abbrecher ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(tree(nach()),
+              (Tree{{"zu", "<dir>"}, {"zu/f", "f"}, {"zu/g", "g"}}));  // "offen" is gone
+    EXPECT_TRUE(
+        logged("(1)Vergl[1]: Verzeichnis nicht lesbar: " + von("zu/") + " (Permission denied)"));
+}
+
+TEST_F(RunTest, AFolderThatCannotBeCreatedIsReportedAndPassedOver) {
+    file(von("neu/f"), "f");
+    file(von("g"), "g");
+    test::giveToNobody(dir.path());
+    chmod(nach().c_str(), 0555);
+    const int status = test::runAsNobody([&] {
+        RunParams p = params();
+        p.art = 2;
+        return run(p).ended ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(
+        logged("(1)Vergl[1]: Verzeichnis nicht angelegt: " + nach("neu") + " (Permission denied)"));
+    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: Zieldatei nicht erzeugt: " + nach("g")));
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -1,0 +1,122 @@
+#include "tests/fakes/enginefixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <filesystem>
+#include <thread>
+
+#include "support/sharedflags.h"
+
+namespace tandrel::test {
+
+namespace fs = std::filesystem;
+
+TDateTime EngineFixture::lastRunBeforeFiles() {
+    return encodeDateTime(2024, 1, 1, 12, 0, 0);
+}
+
+TDateTime EngineFixture::lastRunAfterFiles() {
+    return encodeDateTime(2030, 1, 1, 12, 0, 0);
+}
+
+EngineFixture::EngineFixture() {
+    std::setlocale(LC_ALL, "C");
+    writeFile(dir / "Main.sda", "[Allgemein]\nLLev=9\n");
+    log.Reset(dir.path(), 1);
+    folder(von());
+    folder(nach());
+}
+
+EngineFixture::~EngineFixture() {
+    clock.eachNow = nullptr;
+}
+
+RunParams EngineFixture::params() const {
+    RunParams p;
+    p.von = von();
+    p.nach = nach();
+    return p;
+}
+
+RunResult EngineFixture::run(const RunParams& p) {
+    RunResult result;
+    const std::thread::id testThread = std::this_thread::get_id();
+    Vergleiche* run = Vergleiche::Create(context, p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt,
+                                         p.letzte, p.anz, p.anzArt, p.uv, false);
+    run->setOnTerminate([&](Vergleiche& r) {
+        result.ended = true;
+        result.onMainThread = std::this_thread::get_id() == testThread;
+        result.Abbrecher = r.Abbrecher;
+        result.FileSumme = r.FileSumme;
+        result.AktThread = r.AktThread();
+        result.Doppelt = r.Doppelt();
+        result.WarnungZeigen = r.WarnungZeigen();
+        result.FehlerZeigen = r.FehlerZeigen();
+        result.VonDir = r.VonDir();
+        result.NachDir = r.NachDir();
+        result.LVerz = r.LVerz();
+    });
+    run->Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!result.ended && std::chrono::steady_clock::now() < deadline)
+        mainThread.waitAndRun(std::chrono::milliseconds(100));
+    EXPECT_TRUE(result.ended) << "the run did not end";
+    return result;
+}
+
+void EngineFixture::file(const std::string& path, const std::string& content, time_t mtime) const {
+    fs::create_directories(fs::path(path).parent_path());
+    writeFile(path, content);
+    setMtime(path, mtime);
+}
+
+void EngineFixture::folder(const std::string& path) const {
+    fs::create_directories(path);
+}
+
+std::map<std::string, std::string> EngineFixture::tree(const std::string& root) const {
+    std::map<std::string, std::string> result;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string rel = it->path().lexically_relative(root).string();
+        if (it->is_symlink(ec))
+            result[rel] = "-> " + fs::read_symlink(it->path(), ec).string();
+        else if (it->is_directory(ec))
+            result[rel] = "<dir>";
+        else
+            result[rel] = readFile(it->path().string());
+    }
+    return result;
+}
+
+std::vector<std::string> EngineFixture::runLines() const {
+    std::vector<std::string> result;
+    const std::string text = readFile(dir / "Main.log");
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t level = line.find("/(");
+        if (level != std::string::npos && line.find("Vergl[", level) != std::string::npos)
+            result.push_back(line.substr(level + 1));
+        start = end + 2;
+    }
+    return result;
+}
+
+bool EngineFixture::logged(const std::string& line) const {
+    return countLogged(line) > 0;
+}
+
+int EngineFixture::countLogged(const std::string& line) const {
+    const std::vector<std::string> lines = runLines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace tandrel::test

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/vergleiche.h"
+#include "support/taskqueue.h"
+#include "tests/fakes/fakeclock.h"
+#include "tests/fakes/scripteddialogs.h"
+#include "tests/fakes/tempdir.h"
+
+namespace tandrel::test {
+
+// Keeps the window of the last run shown, so a test can press its button or read it after
+// the run.
+class FakeDisplay : public ProgressDisplay {
+public:
+    void showProgress(std::shared_ptr<TKopie> kopie) override {
+        std::lock_guard lock(mutex_);
+        kopie_ = std::move(kopie);
+        ++shown;
+    }
+    void closeProgress(const TKopie*) override {
+        std::lock_guard lock(mutex_);
+        ++closed;
+    }
+    std::shared_ptr<TKopie> kopie() const {
+        std::lock_guard lock(mutex_);
+        return kopie_;
+    }
+    int shown = 0;
+    int closed = 0;
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<TKopie> kopie_;
+};
+
+struct RunParams {
+    std::string von;
+    std::string nach;
+    std::string loeVerz;
+    int8_t art = 1;
+    int8_t w2 = 0;
+    int8_t loeArt = 1;
+    TDateTime letzte = 0;
+    int32_t anz = 0;
+    bool anzArt = true;
+    bool uv = true;
+};
+
+// What the end notification saw.
+struct RunResult {
+    bool ended = false;
+    bool onMainThread = false;
+    bool Abbrecher = false;
+    int64_t FileSumme = 0;
+    int32_t AktThread = 0;
+    int8_t Doppelt = 0;
+    bool WarnungZeigen = false;
+    bool FehlerZeigen = false;
+    std::string VonDir;
+    std::string NachDir;
+    std::string LVerz;
+};
+
+// Two real folders "von" and "nach" in a temporary program folder, a log at level 9, a fake
+// clock, scripted dialogs and a main thread run by the test.
+class EngineFixture : public ::testing::Test {
+protected:
+    // Last runs relative to the files made by a test, whose access time is the moment they
+    // were made: before it every file counts as accessed since, after it as untouched.
+    static constexpr time_t kOld = 1577876400;     // 01.01.2020 11:00:00 UTC
+    static constexpr time_t kFuture = 1924988400;  // 01.01.2031 11:00:00 UTC
+    static TDateTime lastRunBeforeFiles();         // 2024
+    static TDateTime lastRunAfterFiles();          // 2030
+
+    EngineFixture();
+    ~EngineFixture() override;
+
+    RunParams params() const;
+    RunResult run(const RunParams& p);
+
+    std::string von(const std::string& rel = "") const { return dir / ("von/" + rel); }
+    std::string nach(const std::string& rel = "") const { return dir / ("nach/" + rel); }
+    // A file with its parents; last write (and access) at mtime.
+    void file(const std::string& path, const std::string& content, time_t mtime = kOld) const;
+    void folder(const std::string& path) const;
+    // The tree below root: relative path to content, "<dir>" or "-> " + link target.
+    std::map<std::string, std::string> tree(const std::string& root) const;
+
+    // The run's log lines as "(level)text", without date and tag.
+    std::vector<std::string> runLines() const;
+    bool logged(const std::string& line) const;
+    int countLogged(const std::string& line) const;
+
+    TempDir dir;
+    FakeClock clock;
+    ScriptedDialogs dialogs;
+    LogWriter log{clock, dialogs, "Debugversion"};
+    DisplayLock lock{log};
+    FixedTextWidth width;
+    TaskQueue mainThread;
+    FakeDisplay display;
+    RunContext context{log, lock, dialogs, clock, width, mainThread, &display};
+};
+
+}  // namespace tandrel::test

@@ -332,27 +332,14 @@ TEST_F(RunTest, CancelSkipsTheFoldersNotYetListed) {
 
 TEST_F(RunTest, TerminationStopsTheWalkAtTheNextFolder) {
     for (const char* name : {"a/f", "b/f", "c/f"}) file(von(name), "x");
-    Vergleiche* running = nullptr;
     clock.eachNow = [&] {
         auto kopie = display.kopie();
+        Vergleiche* running = current;
         if (kopie && kopie->fort() == 1 && running) running->Terminate();
     };
     RunParams p = params();
     p.art = 2;
-    // The run is reached through its end notification's owner; keep a pointer while it runs.
-    Vergleiche* run =
-        Vergleiche::Create(context, p.von, p.nach, "", 2, 0, 1, 0, 0, true, true, false);
-    running = run;
-    bool ended = false;
-    int64_t counted = 0;
-    run->setOnTerminate([&](Vergleiche& r) {
-        ended = true;
-        counted = r.FileSumme;
-        running = nullptr;
-    });
-    run->Start();
-    while (!ended) mainThread.waitAndRun(std::chrono::milliseconds(100));
-    EXPECT_EQ(counted, 1);
+    EXPECT_EQ(run(p).FileSumme, 1);
     // One folder walked with its file; the others are created, then not entered.
     EXPECT_EQ(tree(nach()).size(), 4u);
 }

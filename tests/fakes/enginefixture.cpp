@@ -47,7 +47,9 @@ RunResult EngineFixture::run(const RunParams& p) {
     const std::thread::id testThread = std::this_thread::get_id();
     Vergleiche* run = Vergleiche::Create(context, p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt,
                                          p.letzte, p.anz, p.anzArt, p.uv, false);
+    current = run;
     run->setOnTerminate([&](Vergleiche& r) {
+        current = nullptr;
         result.ended = true;
         result.onMainThread = std::this_thread::get_id() == testThread;
         result.Abbrecher = r.Abbrecher;
@@ -108,6 +110,10 @@ std::vector<std::string> EngineFixture::runLines() const {
         start = end + 2;
     }
     return result;
+}
+
+std::string EngineFixture::lineOf(const RunResult& r, int level, const std::string& text) {
+    return "(" + std::to_string(level) + ")Vergl[" + std::to_string(r.AktThread) + "]: " + text;
 }
 
 bool EngineFixture::logged(const std::string& line) const {

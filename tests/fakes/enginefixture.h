@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,7 +98,12 @@ protected:
     // The run's log lines as "(level)text", without date and tag.
     std::vector<std::string> runLines() const;
     bool logged(const std::string& line) const;
+    // "(level)Vergl[n]: " + text for the run r.
+    static std::string lineOf(const RunResult& r, int level, const std::string& text);
     int countLogged(const std::string& line) const;
+
+    // The run under way, for a test that asks it to terminate.
+    std::atomic<Vergleiche*> current{nullptr};
 
     TempDir dir;
     FakeClock clock;

@@ -1,6 +1,7 @@
 #include "tests/fakes/tempdir.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,18 +50,23 @@ void setMtime(const std::string& path, time_t seconds) {
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-int runAsNobody(const std::function<int()>& body) {
+int runInChild(const std::function<int()>& body) {
     const pid_t pid = fork();
     if (pid < 0) return -1;
-    if (pid == 0) {
-        const uid_t nobody = 65534;
-        if (setresgid(nobody, nobody, nobody) != 0 || setresuid(nobody, nobody, nobody) != 0)
-            _exit(99);
-        _exit(body());
-    }
+    if (pid == 0) _exit(body());
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+int runAsNobody(const std::function<int()>& body) {
+    return runInChild([&] {
+        const uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            return 99;
+        return body();
+    });
 }
 
 void giveToNobody(const std::string& path) {

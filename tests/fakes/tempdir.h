@@ -29,6 +29,8 @@ void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
 void setMtime(const std::string& path, time_t seconds);
 
+// Runs body in a child process and returns its exit code (the body's result), or -1.
+int runInChild(const std::function<int()>& body);
 // Runs body in a child process that has dropped to the unprivileged user nobody, and
 // returns the child's exit code (the body's result), or -1 when it could not run.
 int runAsNobody(const std::function<int()>& body);

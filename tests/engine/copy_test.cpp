@@ -1,0 +1,294 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <random>
+
+#include "engine/copyorders.h"
+#include "support/filecopy.h"
+#include "support/fileio.h"
+#include "tests/fakes/enginefixture.h"
+
+namespace tandrel {
+namespace {
+
+using namespace test;
+using Tree = std::map<std::string, std::string>;
+
+std::string randomBytes(size_t size) {
+    std::mt19937 random(static_cast<unsigned>(size));
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+// Copies with a one-way run, which copies every file of the source in its first run.
+class CopyTest : public EngineFixture {
+protected:
+    RunParams oneWay() const {
+        RunParams p = params();
+        p.art = 2;
+        return p;
+    }
+    int stepLines(const RunResult& r) const {
+        return countLogged(lineOf(r, 9, "Sperre errichtet: Kopierfortschritt"));
+    }
+    // The temporary files in the target folder.
+    std::vector<std::string> temps() const {
+        std::vector<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(nach()))
+            if (isCopyTempName(entry.path().filename().string()))
+                result.push_back(entry.path().string());
+        return result;
+    }
+};
+
+TEST_F(CopyTest, SmallFilesInOneGoLargeOnesIn99StepsAndARest) {
+    struct Case {
+        size_t size;
+        bool stepped;
+    };
+    const Case cases[] = {{0, false},     {1, false},     {99999, false},
+                          {100000, true}, {198000, true}, {250001, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::filesystem::remove_all(nach());
+        folder(nach());
+        writeFile(dir / "Main.log", "");
+        file(von("f"), randomBytes(c.size));
+        const RunResult r = run(oneWay());
+        EXPECT_FALSE(r.Abbrecher);
+        EXPECT_EQ(readFile(nach("f")), readFile(von("f")));
+        const std::string kind = c.stepped ? "Kopiere mit Status " : "Kopiere direkt ";
+        EXPECT_TRUE(logged(lineOf(r, 8, kind + von("f"))));
+        EXPECT_EQ(stepLines(r), c.stepped ? 99 : 0);
+        EXPECT_TRUE(logged(lineOf(r, 9, "Kopie abgeschlossen")));
+        const ProgressView view = display.kopie()->view();
+        EXPECT_EQ(view.GDateien, 100);
+        EXPECT_EQ(view.AnzahlDat, "Anzahl Dateien: 1 kopiert");
+    }
+}
+
+TEST_F(CopyTest, EachStepCopiesItsShareBeforeTheBarMoves) {
+    // 100000 bytes: 99 steps of 1010 bytes and a rest of 10.
+    file(von("f"), randomBytes(100000));
+    std::mutex m;
+    std::vector<std::pair<int, int64_t>> samples;
+    clock.eachNow = [&] {
+        auto kopie = display.kopie();
+        const std::vector<std::string> t =
+            std::filesystem::exists(nach()) ? temps() : std::vector<std::string>{};
+        if (!kopie || t.size() != 1) return;
+        std::lock_guard lock(m);
+        samples.emplace_back(kopie->view().GDateien, statOf(t[0]).st_size);
+    };
+    run(oneWay());
+    clock.eachNow = nullptr;
+    ASSERT_FALSE(samples.empty());
+    for (const auto& [bar, size] : samples) {
+        EXPECT_GE(size, std::min(bar, 99) * 1010) << bar;
+        EXPECT_LE(size, bar >= 99 ? 100000 : (bar + 1) * 1010) << bar;
+    }
+    EXPECT_EQ(samples.back().first, 99);
+}
+
+TEST_F(CopyTest, TheCopyTakesTheSourcesDateAndAccessRights) {
+    struct Case {
+        mode_t source;
+        mode_t copy;
+    };
+    // Set-user-ID and the like are not carried over: the copy belongs to whoever copies.
+    const Case cases[] = {{0640, 0640}, {0444, 0444}, {0755, 0755}, {04755, 0755}, {02770, 0770}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::filesystem::remove_all(nach());
+        folder(nach());
+        file(von("f"), "inhalt");
+        chmod(von("f").c_str(), c.source);
+        const timespec odd[2] = {{kOld + 1, 500000000}, {kOld + 1, 500000000}};
+        utimensat(AT_FDCWD, von("f").c_str(), odd, 0);
+        const RunResult r = run(oneWay());
+        const struct stat st = statOf(nach("f"));
+        EXPECT_EQ(st.st_mode & 07777, c.copy);
+        EXPECT_EQ(st.st_mtim.tv_sec, kOld);  // rounded down to an even second
+        EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+        EXPECT_TRUE(logged(lineOf(r, 9, "Setzte Datum 01.01.20 12:00:00 ")));
+    }
+}
+
+TEST_F(CopyTest, AReadOnlyDestinationIsReplaced) {
+    file(von("f"), "neu");
+    file(nach("f"), "alt");
+    chmod(nach("f").c_str(), 0444);
+    RunParams p = oneWay();
+    p.letzte = lastRunBeforeFiles();
+    setMtime(von("f"), kFuture);
+    run(p);
+    EXPECT_EQ(readFile(nach("f")), "neu");
+    EXPECT_EQ(statOf(nach("f")).st_mode & 0777, 0644u);
+}
+
+TEST_F(CopyTest, ASourceHeldByAnotherRunIsASourceOpenError) {
+    file(von("f"), "neu", kFuture);
+    file(nach("f"), "alt");
+    chmod(nach("f").c_str(), 0444);
+    FileHandle held;
+    ASSERT_EQ(openReadExclusive(von("f"), held), 0);
+    RunParams p = oneWay();
+    p.letzte = lastRunBeforeFiles();
+    EXPECT_FALSE(run(p).Abbrecher);
+    const auto boxes = dialogs.shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Fehler");
+    EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen der Quelldatei\r" + von("f"));
+    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: Quelldatei nicht erzeugt: " + von("f")));
+    EXPECT_EQ(readFile(nach("f")), "alt");
+    EXPECT_EQ(statOf(nach("f")).st_mode & 0777, 0644u);  // its write protection went first
+    EXPECT_EQ(display.kopie()->view().AnzahlDat, "Anzahl Dateien: 1 kopiert");
+    EXPECT_TRUE(temps().empty());
+}
+
+TEST_F(CopyTest, TargetCreateErrors) {
+    struct Case {
+        const char* name;
+        int8_t w2;
+        bool targetIsFolder;
+    };
+    const Case cases[] = {{"missing target folder", 0, false},
+                          {"error boxes switched off", 16, false},
+                          {"a folder in the file's place", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(nach());
+        if (c.targetIsFolder) file(nach("f/drin"), "bleibt");
+        file(von("f"), "neu");
+        const size_t before = dialogs.shown().size();
+        RunParams p = oneWay();
+        p.w2 = c.w2;
+        const RunResult r = run(p);
+        EXPECT_TRUE(logged(lineOf(r, 1, "Kopierfehler: Zieldatei nicht erzeugt: " + nach("f"))));
+        const auto boxes = dialogs.shown();
+        if (c.w2 & 16) {
+            EXPECT_EQ(boxes.size(), before);
+        } else {
+            ASSERT_EQ(boxes.size(), before + 1);
+            EXPECT_EQ(boxes.back().text, "Fehler beim Erzeugen der Zieldatei\r" + nach("f"));
+        }
+        if (c.targetIsFolder) {
+            EXPECT_EQ(readFile(nach("f/drin")), "bleibt");
+        }
+    }
+}
+
+TEST_F(CopyTest, AFailedCopyLeavesThePreviousDestination) {
+    // A file-size limit makes the write fail halfway, as a full disk would.
+    file(von("f"), randomBytes(300000), kFuture);
+    file(nach("f"), "alt");
+    const int status = test::runInChild([&] {
+        const rlimit limit{150000, 150000};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        RunParams p = oneWay();
+        p.letzte = lastRunBeforeFiles();
+        return run(p).ended ? 0 : 1;
+    });
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: " + von("f") + " nach " + nach("f")));
+    EXPECT_EQ(readFile(nach("f")), "alt");
+    EXPECT_TRUE(temps().empty());
+}
+
+TEST_F(CopyTest, CancelInTheMiddleOfALargeCopy) {
+    struct Case {
+        const char* name;
+        bool destinationExists;
+    };
+    for (const Case c : {Case{"new file", false}, Case{"existing destination", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(nach());
+        folder(nach());
+        writeFile(dir / "Main.log", "");
+        file(von("gross"), randomBytes(1000000));
+        if (c.destinationExists) file(nach("gross"), "alt");
+        int highest = 0;
+        clock.eachNow = [&] {
+            auto kopie = display.kopie();
+            if (!kopie) return;
+            const int bar = kopie->view().GDateien;
+            if (bar < 100) highest = std::max(highest, bar);
+            if (bar == 40) kopie->AbbrechenClick();
+        };
+        const RunResult r = run(oneWay());
+        clock.eachNow = nullptr;
+        EXPECT_TRUE(r.Abbrecher);
+        EXPECT_EQ(stepLines(r), 99);
+        EXPECT_EQ(highest, 99);
+        const ProgressView view = display.kopie()->view();
+        EXPECT_EQ(view.GDateien, 100);
+        EXPECT_EQ(view.AnzahlDat, "Anzahl Dateien: 1 kopiert");
+        EXPECT_TRUE(temps().empty());
+        if (c.destinationExists)
+            EXPECT_EQ(readFile(nach("gross")), "alt");
+        else
+            EXPECT_FALSE(test::fileExists(nach("gross")));
+    }
+}
+
+TEST_F(CopyTest, LargeSparseFilesAreCopiedWholeAndStaySparse) {
+    const int64_t size = 3LL * 1024 * 1024 * 1024 + 7;
+    {
+        const int fd = open(von("gross").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        for (const int64_t at : {int64_t{0}, int64_t{1} << 31, size - 4})
+            ASSERT_EQ(pwrite(fd, "DATA", 4, at), 4);
+        close(fd);
+    }
+    EXPECT_FALSE(run(oneWay()).Abbrecher);
+    const struct stat copy = statOf(nach("gross"));
+    EXPECT_EQ(copy.st_size, size);
+    const int fd = open(nach("gross").c_str(), O_RDONLY);
+    for (const int64_t at : {int64_t{0}, int64_t{1} << 31, size - 4}) {
+        char data[4] = {};
+        EXPECT_EQ(pread(fd, data, 4, at), 4);
+        EXPECT_EQ(std::string(data, 4), "DATA") << at;
+    }
+    char zero = 1;
+    EXPECT_EQ(pread(fd, &zero, 1, 1 << 20), 1);
+    EXPECT_EQ(zero, 0);
+    close(fd);
+    if (statOf(von("gross")).st_blocks * 512 < size) {
+        EXPECT_LT(copy.st_blocks * 512, int64_t{64} << 20);
+    }
+    EXPECT_EQ(display.kopie()->view().KB, "Summe: 3,221 GB / Akt.:3,221.225.479 MB");
+}
+
+TEST(CopyOrdersTest, APairIsCopiedOnceAndNeverStraightBack) {
+    CopyOrders orders;
+    orders.add({0, 1, 10, "/a/x", "/b/x"});
+    orders.add({0, 1, 10, "/a/y", "/b/y"});
+    EXPECT_TRUE(orders.contains("/a/x", "/b/x"));
+    EXPECT_TRUE(orders.contains("/b/x", "/a/x"));
+    EXPECT_TRUE(orders.contains("/b/y", "/a/y"));
+    EXPECT_FALSE(orders.contains("/a/x", "/b/y"));
+    EXPECT_FALSE(orders.contains("/a/X", "/b/x"));  // exact, case included
+    EXPECT_FALSE(orders.contains("/a/x", "/c/x"));
+    for (int i = 0; i < 1000; ++i) orders.add({0, 1, 0, "/q/" + std::to_string(i), "/z"});
+    EXPECT_TRUE(orders.contains("/z", "/q/999"));
+    EXPECT_TRUE(orders.contains("/a/x", "/b/x"));  // keys of early orders stay valid
+    EXPECT_EQ(orders.size(), 1002u);
+}
+
+}  // namespace
+}  // namespace tandrel

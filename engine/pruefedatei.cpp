@@ -10,6 +10,7 @@ struct Age {
     bool unknown = false;
     int error = 0;
     int64_t size = 0;
+    timespec lastAccess{};
 };
 
 Age ageOf(const std::string& path) {
@@ -25,6 +26,7 @@ Age ageOf(const std::string& path) {
             age.folder = info.type == EntryType::Folder;
             if (!age.folder) age.value = dosDateTimeOfUnix(info.lastWrite.tv_sec);
             age.size = info.size;
+            age.lastAccess = info.lastAccess;
             break;
     }
     return age;
@@ -58,6 +60,9 @@ void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const st
     const Age target = ageOf(c.TP);
     c.As = source.value;
     c.At = target.value;
+    // With one side missing, the other file's last access decides whether it was deleted
+    // there; that is E, unless E vanished since it was listed.
+    c.D = dosDateTimeOfUnix((c.As == kDosMissing ? target.lastAccess : source.lastAccess).tv_sec);
     log(6, "]: Prüfe Datei: " + E.name);
     log(7, "]: Herkunftsfile: " + dateText(c.As) + " Zielfile: " + dateText(c.At) +
                " Vergleichsdatum: " + dateText(LetztDat_));
@@ -87,7 +92,7 @@ void Vergleiche::zweiWege(const FileCheck& c) {
     const DosDateTime As = c.As;
     const DosDateTime At = c.At;
     const DosDateTime L = LetztDat_;
-    const DosDateTime D = dosDateTimeOfUnix(c.E.lastAccess.tv_sec);
+    const DosDateTime D = c.D;
     const std::string& name = c.E.name;
     if (As == At) return log(6, kKeineAenderung);
     if (At > L && As > L) {

@@ -113,6 +113,7 @@ private:
         std::string TP;  // target path
         DosDateTime As = kDosMissing;
         DosDateTime At = kDosMissing;
+        DosDateTime D = 0;  // last access of the file that exists
     };
     void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                      const std::string& Unterverz);

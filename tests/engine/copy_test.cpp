@@ -274,6 +274,29 @@ TEST_F(CopyTest, LargeSparseFilesAreCopiedWholeAndStaySparse) {
     EXPECT_EQ(display.kopie()->view().KB, "Summe: 3,221 GB / Akt.:3,221.225.479 MB");
 }
 
+TEST_F(CopyTest, TwoRunsWritingOneFolderNeverMixTheirFiles) {
+    // Two pairs share a target; whichever copy ends last wins, but always with a whole file.
+    const std::string one = randomBytes(2000000);
+    const std::string two = randomBytes(2000001);
+    for (int i = 0; i < 4; ++i) {
+        file(dir / "eins/f" + std::to_string(i), one);
+        file(dir / "zwei/f" + std::to_string(i), two);
+    }
+    std::atomic<int> ended{0};
+    for (const char* source : {"eins", "zwei"}) {
+        Vergleiche* r = Vergleiche::Create(context, dir / source, nach(), "", 2, 2 + 16, 1, 0, 0,
+                                           true, true, false);
+        r->setOnTerminate([&](Vergleiche&) { ++ended; });
+        r->Start();
+    }
+    while (ended < 2) mainThread.waitAndRun(std::chrono::milliseconds(100));
+    for (int i = 0; i < 4; ++i) {
+        const std::string copy = readFile(nach("f" + std::to_string(i)));
+        EXPECT_TRUE(copy == one || copy == two) << i << ": " << copy.size() << " bytes";
+    }
+    EXPECT_TRUE(temps().empty());
+}
+
 TEST(CopyOrdersTest, APairIsCopiedOnceAndNeverStraightBack) {
     CopyOrders orders;
     orders.add({0, 1, 10, "/a/x", "/b/x"});

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -463,6 +465,69 @@ TEST_F(RulesTest, AnAgeThatCannotBeToldIsNeverTakenForAMissingFile) {
                        " (Permission denied)"));
     EXPECT_TRUE(logged("(1)Vergl[1]: Übergangen, Zustand unbekannt: " + nach("sub/g") +
                        " (Permission denied)"));
+}
+
+TEST_F(RulesTest, AFileThatVanishesBeforeItsCheckIsJudgedByTheFileThatIsLeft) {
+    // The source's file was untouched since the last run, the target's was read after it:
+    // once the source's is gone, the target's must be copied back, not deleted.
+    file(von("f"), "f");
+    file(nach("f"), "f");
+    const timespec readLater[2] = {{kFuture, 0}, {kOld, 0}};
+    utimensat(AT_FDCWD, nach("f").c_str(), readLater, 0);
+    bool vanished = false;
+    clock.eachNow = [&] {
+        auto kopie = display.kopie();
+        if (kopie && kopie->fort() == 1 && !vanished) vanished = unlink(von("f").c_str()) == 0;
+    };
+    const RunResult r = run(twoWay(lastRunAfterFiles()));
+    clock.eachNow = nullptr;
+    EXPECT_EQ(readFile(nach("f")), "f");
+    EXPECT_EQ(readFile(von("f")), "f");
+    EXPECT_TRUE(logged(lineOf(r, 2, "Kopiert: f aus Verzeichnis " + dir / "nach")));
+}
+
+TEST_F(RulesTest, FoldersWhoseNamesDifferInCaseAreTwoFolders) {
+    file(von("Ordner/a"), "a");
+    file(nach("ordner/b"), "b");
+    run(twoWay(0));
+    const Tree both{{"Ordner", "<dir>"}, {"Ordner/a", "a"}, {"ordner", "<dir>"}, {"ordner/b", "b"}};
+    EXPECT_EQ(tree(von()), both);
+    EXPECT_EQ(tree(nach()), both);
+}
+
+TEST_F(RulesTest, ARunRightAfterTheFirstCopiesAndDeletesNothing) {
+    struct Case {
+        const char* name;
+        int8_t art;
+        int8_t doppelt;
+    };
+    for (const Case& c : {Case{"two-way", 1, 1}, Case{"one-way", 2, 0}, Case{"one-way", 2, 2}}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.doppelt));
+        std::filesystem::remove_all(von());
+        std::filesystem::remove_all(nach());
+        file(von("a"), "a von", kOld);
+        file(nach("a"), "a nach", k2026);
+        file(von("nur von"), "v", k2025);
+        file(nach("nur nach"), "n", kOld);
+        file(von("sub/b"), "b", k2025 + 1);
+        file(nach("sub/c"), "c", k2026 + 1);
+        RunParams p = params();
+        p.art = c.art;
+        p.w2 = c.doppelt;
+        run(p);
+        const Tree von1 = tree(von());
+        const Tree nach1 = tree(nach());
+        writeFile(dir / "Main.log", "");
+        p.letzte = fromUnixTime(time(nullptr) + 2);
+        run(p);
+        EXPECT_EQ(tree(von()), von1);
+        EXPECT_EQ(tree(nach()), nach1);
+        for (const std::string& line : runLines()) {
+            EXPECT_EQ(line.find("Darf kopieren"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Gelöscht"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Verzeichnis löschen"), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace

@@ -118,6 +118,10 @@ bool toUnixTime(TDateTime value, int64_t& seconds) {
     return true;
 }
 
+int64_t millisecondsBetween(TDateTime from, TDateTime to) {
+    return std::llround(to * 86400000.0) - std::llround(from * 86400000.0);
+}
+
 DosDateTime dosDateTime(TDateTime value) {
     const DateTimeParts p = decodeDateTime(value);
     return packDos(p.year, p.month, p.day, p.hour, p.minute, p.second);

@@ -35,6 +35,10 @@ TDateTime fromTimespec(const timespec& ts);
 // Local date-time to seconds since the epoch; false when it has no such moment.
 bool toUnixTime(TDateTime value, int64_t& seconds);
 
+// Whole milliseconds from one date-time to a later one; each is first taken to the nearest
+// millisecond, so that a span of whole milliseconds is not cut short by rounding.
+int64_t millisecondsBetween(TDateTime from, TDateTime to);
+
 DosDateTime dosDateTime(TDateTime value);
 DosDateTime dosDateTimeOfUnix(int64_t seconds);
 // The moment a DOS date-time stands for, as seconds since the epoch (local time).

@@ -256,6 +256,14 @@ bool IniFile::readBool(const std::string& section, const std::string& key,
     return readInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
+std::vector<std::string> IniFile::sections() const {
+    std::vector<std::string> names;
+    std::string name;
+    for (const std::string& line : lines_)
+        if (sectionName(line, name)) names.push_back(name);
+    return names;
+}
+
 std::vector<std::string> IniFile::keys(const std::string& section) const {
     std::vector<std::string> names;
     size_t begin = 0;

@@ -31,6 +31,8 @@ public:
     bool readBool(const std::string& section, const std::string& key, bool defaultValue) const;
     // The key names of a section, in file order.
     std::vector<std::string> keys(const std::string& section) const;
+    // The section names, in file order.
+    std::vector<std::string> sections() const;
 
     IniResult writeString(const std::string& section, const std::string& key,
                           const std::string& value);

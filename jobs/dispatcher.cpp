@@ -1,0 +1,145 @@
+#include <algorithm>
+
+#include "jobs/tandrelcore.h"
+
+namespace tandrel {
+namespace {
+
+const std::string kListe = "Liste: ";
+
+}  // namespace
+
+int parallelLimit(int8_t AnzahlSyncWert) {
+    switch (AnzahlSyncWert) {
+        case 1:
+            return 1;
+        case 2:
+            return 2;
+        case 3:
+            return 4;
+        case 4:
+            return 8;
+        case 5:
+            return 127;
+        default:
+            return 0;
+    }
+}
+
+void TandrelCore::Auftraganhaengen(TVergleichThread* Auftrag, bool ZwangOK) {
+    if (!Auftrag) return;
+    log(9, "Liste: Auftrag wird eingefügt.");
+    ErsterListe.insertRequest(TAusfuehrliste{0, nullptr, true, Auftrag, ZwangOK});
+    if (!Bootup) AuftraegePruefen();
+}
+
+// Runs again after a dropped request and after a start below the limit, as long as there
+// is something to do.
+void TandrelCore::AuftraegePruefen() {
+    while (dispatchOnce()) {
+    }
+}
+
+bool TandrelCore::dispatchOnce() {
+    log(9, "Liste: Ausführung prüfen");
+    if (ErsterListe.empty()) {
+        log(9, "Liste: Es gibt keine Aufträge");
+        return false;
+    }
+    ctx_.lock.take(kListe, "Ob Aufträge auszuführen sind prüfen");
+    const auto entry = std::find_if(ErsterListe.begin(), ErsterListe.end(),
+                                    [](const TAusfuehrliste& e) { return !e.Vergleich->Handle; });
+    if (entry == ErsterListe.end() || !entry->Starte) {
+        ctx_.lock.release(kListe);
+        log(9, "Liste: Alle aktuellen Auftäge abgearbeitet (oder laufen gerade)");
+        return false;
+    }
+    TVergleichThread& pair = *entry->Vergleich;
+    log(6, "Liste: Auftrag zum Starten gefunden: " + pair.VonDir + " - " + pair.NachDir);
+
+    const TDateTime now = ctx_.clock.now();
+    if (!(now - Settings.WarteZeit > pair.Letzte || entry->Zwang)) {
+        log(6, "Liste:      Wartezeit für Ausführung nicht erreicht");
+        log(8, "Liste:         Wartezeit wäre erreicht, wenn Ausführung vor: " +
+                   systemDateTime(now - Settings.WarteZeit));
+        log(8, "Liste:                                Letzte Ausführung war: " +
+                   systemDateTime(pair.Letzte));
+        status(0, "Auftrag nicht ausgeführt: Wartezeit nicht erreicht");
+        ErsterListe.remove(entry);
+        ctx_.lock.release(kListe);
+        return true;
+    }
+    log(7, "Liste:    ... Zeit stimmt.");
+    const int limit = parallelLimit(Settings.AnzahlSyncWert);
+    if (AnzahlVergleiche >= limit) {
+        ctx_.lock.release(kListe);
+        log(9, "Liste: Maximale Anzahl Aufträge erreicht");
+        return false;
+    }
+    log(8, "Liste:         Letzte Ausführung:" + systemDateTime(pair.Letzte));
+    ctx_.lock.release(kListe);
+    startRun(pair);
+    SyncAllow();
+    return AnzahlVergleiche < limit;
+}
+
+void TandrelCore::startRun(TVergleichThread& pair) {
+    const int policy =
+        pair.Doppelt + (Settings.WarnungZeigen ? 8 : 0) + (Settings.FehlerZeigen ? 16 : 0);
+    Vergleiche* run = Vergleiche::Create(runContext_, pair.VonDir, pair.NachDir,
+                                         Settings.LoeschVerz, static_cast<int8_t>(pair.Art & 0xff),
+                                         static_cast<int8_t>(policy), Settings.LoeschArt,
+                                         pair.Letzte, pair.Anzahl, pair.AnzHer, pair.UV, false);
+    pair.Handle = run;
+    run->setOnTerminate([this](Vergleiche& ended) { AuftragBeendet(ended); });
+    run->Start();
+    ++AnzahlVergleiche;
+    status(2, "Vergleiche: " + std::to_string(AnzahlVergleiche));
+    log(9, "Liste:         Es läuft Nr." + std::to_string(run->AktThread()) + " (Insgesamt " +
+               std::to_string(AnzahlVergleiche) + ")");
+}
+
+void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
+    log(9, "Liste: Vergleichthread beendete sich");
+    const auto entry =
+        std::find_if(ErsterListe.begin(), ErsterListe.end(),
+                     [&](const TAusfuehrliste& e) { return e.Vergleich->Handle == &Sender; });
+    TVergleichThread* pair = entry == ErsterListe.end() ? nullptr : entry->Vergleich;
+    if (pair) ErsterListe.remove(entry);
+
+    AnzahlVergleiche = static_cast<int8_t>(std::max(0, AnzahlVergleiche - 1));
+    status(2, "Vergleiche: " + std::to_string(AnzahlVergleiche));
+    if (pair) {
+        const std::string result =
+            std::string("Vergleich ") + (Sender.Abbrecher ? "abgebrochen: " : "beendet: ");
+        int64_t count = 0;
+        if (!Sender.Abbrecher) {
+            pair->Letzte = ctx_.clock.now();
+            count = Sender.FileSumme;
+        }
+        pair->Handle = nullptr;
+        writeBack(*pair, count);
+        log(1, "Liste: " + result + pair->VonDir + " - " + pair->NachDir);
+        status(0, result);
+        ctx_.display.Tabellezeichnen();
+    } else {
+        log(9, "Liste:  Unbekanntes Threadende empfangen");
+    }
+    AuftraegePruefen();
+    if (AnzahlVergleiche == 0 && Shutdownstatus > 0) Shutdownstatus |= 4;
+    log(9, "Liste: Schutdownstatus nach Threadende: " + std::to_string(Shutdownstatus));
+    if (Shutdownstatus == 7) Shutmedown();
+    log(8, "Liste: Auftrag gelöscht");
+}
+
+void TandrelCore::SyncAllow() {
+    ctx_.display.setSyncNowAuftragEnabled(false);
+    const int row = ctx_.display.anzeigeRow();
+    if (row <= 0 || !ErsterVergleich || ErsterVergleich->Paare.empty()) return;
+    auto pair = ErsterVergleich->Paare.begin();
+    for (int i = 1; i < row && pair != ErsterVergleich->Paare.end(); ++i) ++pair;
+    if (pair != ErsterVergleich->Paare.end() && !pair->Handle)
+        ctx_.display.setSyncNowAuftragEnabled(true);
+}
+
+}  // namespace tandrel

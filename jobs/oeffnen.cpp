@@ -1,0 +1,167 @@
+#include <algorithm>
+#include <cmath>
+
+#include "jobs/numbering.h"
+#include "jobs/tandrelcore.h"
+
+namespace tandrel {
+namespace {
+
+int8_t lowByte(int32_t value) {
+    return static_cast<int8_t>(static_cast<uint8_t>(value & 0xff));
+}
+
+int64_t milliseconds(TDateTime value) {
+    return std::llround(value * 86400000.0);
+}
+
+std::string pairSection(int32_t n) {
+    return "Vorgang " + std::to_string(n);
+}
+
+std::string timeSection(int32_t n, int32_t k) {
+    return "Zeit V" + std::to_string(n) + " Z" + std::to_string(k);
+}
+
+}  // namespace
+
+TVorgangsliste& TandrelCore::addJobFile(const std::string& path) {
+    TVorgangsliste& file = ErsterVorgang.emplace_back();
+    file.Datei = path;
+    return file;
+}
+
+void TandrelCore::oeffnen(TVorgangsliste& file) {
+    Vorgang = &file;
+    IniFile ini(file.Datei);
+    log(9, "Haupt: Vorgang wird geöffnet.");
+    const int32_t anzahl = ini.readInteger("Allgemein", "Anzahl", 0);
+    DateiVersion = lowByte(ini.readInteger("Allgemein", "Version", 0));
+    if (anzahl >= 1 && DateiVersion >= 1 && DateiVersion <= MaxDateiVersion)
+        loadPairs(ini, file, anzahl);
+    log(3, "Haupt:  " + file.Datei + " geöffnet");
+    armVorgangsTimer();
+    status(1, "Geladen");
+    status(0, "");
+    ctx_.display.FormResize();
+}
+
+void TandrelCore::loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl) {
+    log(9, "Haupt: Einzelner Vorgang wird nun geöffnet.");
+    const int32_t last = std::min(anzahl, highestSectionNumber(ini, "Vorgang "));
+    for (int32_t n = 1; n <= last; ++n) loadPair(ini, file, n);
+    if (DateiVersion == 1) {
+        if (const IniResult written = ini.writeInteger("Allgemein", "Version", 2); !written)
+            log(1, "Haupt:  Vorgangsdatei nicht umgestellt: " + written.message);
+        DateiVersion = 2;
+    }
+    log(9, "Haupt: Vorgang ist geöffnet.");
+    ctx_.display.Tabellezeichnen();
+    log(9, "Haupt:  Werte in Tabelle übernommen");
+}
+
+void TandrelCore::loadPair(IniFile& ini, TVorgangsliste& file, int32_t n) {
+    TVergleichThread& pair = file.Paare.emplace_back();
+    pair.Vorgang = &file;
+    if (n == 1) ErsterVergleich = &file;
+    const std::string section = pairSection(n);
+    pair.VonDir = ini.readString(section, "Herkunft", "");
+    pair.NachDir = ini.readString(section, "Ziel", "");
+    pair.UV = ini.readBool(section, "Unterverzeichnisse", false);
+    pair.Art = ini.readInteger(section, "Art", 0);
+    pair.Doppelt = lowByte(ini.readInteger(section, "Doppelt", 0));
+    if (DateiVersion == 1 && pair.Art == 2) {
+        pair.Doppelt = 2;
+        if (const IniResult written = ini.writeInteger(section, "Doppelt", 2); !written)
+            log(1, "Haupt:  Vorgangsdatei nicht umgestellt: " + written.message);
+    }
+    pair.AStart = ini.readBool(section, "Booten", false);
+    pair.AEnde = ini.readBool(section, "Herunterfahren", false);
+    pair.AIdle = ini.readBool(section, "Idle", false);
+    const int32_t zeiten = std::min(ini.readInteger(section, "Zeiten", 0),
+                                    highestSectionNumber(ini, "Zeit V" + std::to_string(n) + " Z"));
+    for (int32_t k = 1; k <= zeiten; ++k) loadZeitpunkt(ini, pair, n, k);
+    pair.Anzahl = ini.readInteger(section, "Zaehler", 0);
+    pair.AnzHer = ini.readBool(section, "ZaehlArt", false);
+    pair.Letzte =
+        ini.readInteger(section, "AufrufT", 0) + ini.readInteger(section, "AufrufS", 0) / 86400.0;
+    log(9, "Haupt: Einzelner Vorgang fertig geöffnet.");
+}
+
+void TandrelCore::loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int32_t n, int32_t k) {
+    const std::string section = timeSection(n, k);
+    const int32_t stunde = ini.readInteger(section, "Stunde", 12);
+    const int32_t minute = ini.readInteger(section, "Minute", 0);
+    if (stunde < 0 || stunde > 23 || minute < 0 || minute > 59) {
+        log(1, "Haupt:  Zeitpunkt ohne gültige Uhrzeit übergangen: " + pair.Vorgang->Datei + " [" +
+                   section + "]");
+        return;
+    }
+    TZeitpunkt& zeitpunkt = pair.AZeiten.emplace_back();
+    zeitpunkt.Tag = lowByte(ini.readInteger(section, "Tag", 0));
+    zeitpunkt.Stunde = static_cast<int8_t>(stunde);
+    zeitpunkt.Minute = static_cast<int8_t>(minute);
+    zeitpunkt.Nachh = ini.readBool(section, "Nachholen", false);
+    log(9, "Haupt: Einzelner Zeitpunkt wird gesetzt.");
+
+    const TDateTime now = ctx_.clock.now();
+    const DateTimeParts today = decodeDateTime(now);
+    TDateTime due = encodeDateTime(today.year, today.month, today.day, stunde, minute);
+    if (milliseconds(due) < milliseconds(now)) due += 1;
+    ErsterListe.insertTimed(TAusfuehrliste{due, &zeitpunkt, false, &pair, false});
+    log(9, "Haupt: Zeitpunkt eingetragen.");
+}
+
+// Wakes the time triggers at the first waiting timed entry, at least 500 ms from now.
+void TandrelCore::armVorgangsTimer() {
+    const TAusfuehrliste* waiting = firstWaiting();
+    if (!waiting) return;
+    const int64_t interval =
+        std::max<int64_t>(500, millisecondsBetween(ctx_.clock.now(), waiting->Zeit));
+    ctx_.VorgangsTimer.setInterval(interval);
+    ctx_.VorgangsTimer.start();
+}
+
+TAusfuehrliste* TandrelCore::firstWaiting() {
+    for (TAusfuehrliste& entry : ErsterListe)
+        if (!entry.Starte) return &entry;
+    return nullptr;
+}
+
+// The write-back finds the pair's section again by its contents: the first section with the
+// same folders, subfolder flag, kind and policy.
+void TandrelCore::writeBack(TVergleichThread& pair, int64_t count) {
+    IniFile ini(pair.Vorgang->Datei);
+    const int32_t anzahl = ini.readInteger("Allgemein", "Anzahl", 0);
+    DateiVersion = lowByte(ini.readInteger("Allgemein", "Version", 0));
+    if (anzahl < 1 || DateiVersion < 1) return;
+    const int32_t last = std::min(anzahl, highestSectionNumber(ini, "Vorgang "));
+    for (int32_t n = 1; n <= last; ++n) {
+        const std::string section = pairSection(n);
+        if (ini.readString(section, "Herkunft", "") != pair.VonDir ||
+            ini.readString(section, "Ziel", "") != pair.NachDir ||
+            ini.readBool(section, "Unterverzeichnisse", false) != pair.UV ||
+            ini.readInteger(section, "Art", 0) != pair.Art ||
+            ini.readInteger(section, "Doppelt", 0) != pair.Doppelt)
+            continue;
+        IniResult written;
+        if (count > 0 && count != pair.Anzahl) {
+            written = ini.writeInteger(section, "Zaehler", count);
+            if (written) pair.Anzahl = static_cast<int32_t>(count);
+        }
+        const TDateTime stored = ini.readInteger(section, "AufrufT", 0) +
+                                 ini.readInteger(section, "AufrufS", 0) / 86400.0;
+        if (written && (stored < pair.Letzte || stored > ctx_.clock.now())) {
+            const double day = std::trunc(pair.Letzte);
+            written = ini.writeInteger(section, "AufrufT", static_cast<int64_t>(day));
+            if (written)
+                written = ini.writeInteger(
+                    section, "AufrufS",
+                    static_cast<int64_t>(std::trunc((pair.Letzte - day) * 86400.0 + 0.2)));
+        }
+        if (!written) log(1, "Liste: Ergebnis nicht zurückgeschrieben: " + written.message);
+        return;
+    }
+}
+
+}  // namespace tandrel

@@ -1,0 +1,114 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "jobs/tandrelcore.h"
+#include "support/sharedflags.h"
+
+namespace tandrel {
+namespace {
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void TandrelCore::startAction(const std::string& text) {
+    ctx_.display.setStartAction(text);
+}
+
+// The creation of the main window: settings, start files, boot pairs, then the start
+// phase, whose end lets the queued requests run.
+void TandrelCore::FormCreate(bool bootArgument) {
+    Bootup = true;
+    ctx_.display.showStartScreen();
+    startAction("Grundeinstellungen laden");
+    ctx_.display.setStartPosition(StartPosition = 10);
+
+    ctx_.log.setFktLogText("Haupt");
+    SyncDir = programFolder();
+    ctx_.log.Reset(SyncDir, 1);
+    ErsterVergleich = nullptr;
+    Shutdownstatus = 0;
+
+    log(9, "Haupt: InI wird geladen");
+    ctx_.Timer2.setInterval(readHaltezeit(SyncDir));
+    for (const std::string& path : readStartFiles(SyncDir))
+        if (fileExists(path)) addJobFile(path);
+
+    DateiVersion = 0;
+    MaxDateiVersion = kMaxDateiVersion;
+    IniLesen();
+    log(9, "Haupt:  FormCreate erledigt");
+
+    startAction("Startdateien laden");
+    ctx_.display.setStartPosition(StartPosition = 20);
+    for (TVorgangsliste& file : ErsterVorgang) oeffnen(file);
+    ctx_.display.Vorgaengezeichnen();
+    log(8, "Haupt:  StartFiles geladen");
+
+    if (bootArgument && Settings.BootOK) {
+        startAction("Startvorgänge laden");
+        ctx_.display.setStartPosition(StartPosition = 30);
+        for (TVorgangsliste& file : ErsterVorgang)
+            for (TVergleichThread& pair : file.Paare)
+                if (pair.AStart) Auftraganhaengen(&pair, false);
+        log(8, "Haupt:  Bootup Aufträge gesetzt");
+        ctx_.display.parkMainWindow();
+        startAction("Bootvorgänge vorbereitet");
+    }
+    ctx_.display.setStartPosition(StartPosition = 40);
+    startAction("Startphase abwarten");
+    ctx_.display.setStartPosition(StartPosition = 50);
+    ctx_.Timer1.setInterval(static_cast<int64_t>(Settings.ZeitBootWert) * 100);
+    ctx_.Timer1.start();
+}
+
+void TandrelCore::Timer1Timer() {
+    ctx_.Timer1.stop();
+    if (!Bootup) return;
+    StartPosition += 5;
+    ctx_.display.setStartPosition(StartPosition);
+    if (StartPosition < 100) {
+        ctx_.Timer1.start();
+        return;
+    }
+    ctx_.display.closeStartScreen();
+    Bootup = false;
+    AuftraegePruefen();
+    log(8, "Haupt:  Bootup Aufträge gestartet");
+}
+
+void TandrelCore::FileOpen(const std::string& path) {
+    if (!fileExists(path)) return;
+    oeffnen(addJobFile(path));
+    ctx_.display.Vorgaengezeichnen();
+}
+
+// Removes the job file selected in the job-file grid with its pairs and queue entries; a
+// running pair is asked to stop, and its end is then unknown.
+void TandrelCore::VorgangLoeschenClick() {
+    log(4, "Haupt:  Vorgang loeschen");
+    TVorgangsliste* file = jobFileAtRow(ctx_.display.vorgaengeRow());
+    if (!file) return;
+    for (TVergleichThread& pair : file->Paare) {
+        if (pair.Handle) pair.Handle->Terminate();
+        ErsterListe.removeIf([&](const TAusfuehrliste& e) { return e.Vergleich == &pair; });
+    }
+    if (ErsterVergleich == file) ErsterVergleich = nullptr;
+    if (Vorgang == file) Vorgang = nullptr;
+    ErsterVorgang.remove_if([&](const TVorgangsliste& f) { return &f == file; });
+    ctx_.display.Vorgaengezeichnen();
+    ctx_.display.FormResize();
+}
+
+IniResult TandrelCore::FileSave() {
+    log(4, "Haupt:  Startvorgänge speichern");
+    std::vector<std::string> paths;
+    for (const TVorgangsliste& file : ErsterVorgang) paths.push_back(file.Datei);
+    return writeStartFiles(programFolder(), paths);
+}
+
+}  // namespace tandrel

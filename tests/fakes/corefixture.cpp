@@ -1,0 +1,86 @@
+#include "tests/fakes/corefixture.h"
+
+#include <algorithm>
+#include <clocale>
+#include <filesystem>
+
+namespace tandrel::test {
+
+CoreFixture::CoreFixture() {
+    std::setlocale(LC_ALL, "C");
+    writeSettings();
+    log.Reset(dir.path(), 1);
+    core.IniLesen();
+}
+
+CoreFixture::~CoreFixture() {
+    finishRuns();
+}
+
+void CoreFixture::writeSettings(const std::string& more) {
+    writeFile(dir / "Main.sda", "[Allgemein]\nLLev=9\n" + more);
+}
+
+std::string CoreFixture::jobFile(const std::string& name, const std::string& text) const {
+    writeFile(dir / name, text);
+    return dir / name;
+}
+
+std::string CoreFixture::simpleJob(const std::string& name,
+                                   const std::vector<std::pair<std::string, std::string>>& pairs,
+                                   const std::string& pairKeys) const {
+    std::string text = "[Allgemein]\nAnzahl=" + std::to_string(pairs.size()) + "\nVersion=2\n";
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        std::filesystem::create_directories(pairs[i].first);
+        std::filesystem::create_directories(pairs[i].second);
+        text += "[Vorgang " + std::to_string(i + 1) + "]\nHerkunft=" + pairs[i].first +
+                "\nZiel=" + pairs[i].second + "\nUnterverzeichnisse=1\n" + pairKeys;
+    }
+    return jobFile(name, text);
+}
+
+TVorgangsliste& CoreFixture::load(const std::string& path) {
+    TVorgangsliste& file = core.addJobFile(path);
+    core.oeffnen(file);
+    return file;
+}
+
+int CoreFixture::running() const {
+    int count = 0;
+    for (const TVorgangsliste& file : core.ErsterVorgang)
+        for (const TVergleichThread& pair : file.Paare) count += pair.Handle != nullptr;
+    return count;
+}
+
+void CoreFixture::finishRuns() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (core.AnzahlVergleiche > 0 && std::chrono::steady_clock::now() < deadline)
+        mainThread.waitAndRun(std::chrono::milliseconds(50));
+    mainThread.runPending();
+}
+
+std::vector<std::string> CoreFixture::logLines(const std::string& prefix) const {
+    std::vector<std::string> result;
+    const std::string text = readFile(dir / "Main.log");
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t level = line.find("/(");
+        if (level != std::string::npos) {
+            const std::string rest = line.substr(level + 1);
+            const size_t text0 = rest.find(')') + 1;
+            if (rest.compare(text0, prefix.size(), prefix) == 0) result.push_back(rest);
+        }
+        start = end + 2;
+    }
+    return result;
+}
+
+bool CoreFixture::logged(const std::string& line) const {
+    const std::vector<std::string> lines = logLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace tandrel::test

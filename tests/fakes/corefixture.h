@@ -1,0 +1,112 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "jobs/tandrelcore.h"
+#include "support/taskqueue.h"
+#include "tests/fakes/fakeclock.h"
+#include "tests/fakes/scripteddialogs.h"
+#include "tests/fakes/tempdir.h"
+
+namespace tandrel::test {
+
+class FakeTimer : public Timer {
+public:
+    void setInterval(int64_t milliseconds) override { interval_ = milliseconds; }
+    int64_t interval() const override { return interval_; }
+    void start() override {
+        enabled_ = true;
+        ++starts;
+    }
+    void stop() override { enabled_ = false; }
+    bool enabled() const override { return enabled_; }
+    int starts = 0;
+
+private:
+    int64_t interval_ = 0;
+    bool enabled_ = false;
+};
+
+// Records what the core asks of the windows; the grid rows are set by the test.
+class RecordingDisplay : public Display {
+public:
+    void Vorgaengezeichnen() override { calls.push_back("Vorgaengezeichnen"); }
+    void Tabellezeichnen() override { calls.push_back("Tabellezeichnen"); }
+    void FormResize() override { calls.push_back("FormResize"); }
+    void setStatusText(int panel, const std::string& text) override {
+        if (panel >= 0 && panel < 4) statusText[panel] = text;
+        calls.push_back("status " + std::to_string(panel) + ": " + text);
+    }
+    void setSyncNowAuftragEnabled(bool enabled) override { syncNowAuftrag = enabled; }
+    int vorgaengeRow() const override { return vorgaengeRow_; }
+    int anzeigeRow() const override { return anzeigeRow_; }
+    void showStartScreen() override { calls.push_back("showStartScreen"); }
+    void setStartAction(const std::string& text) override { startAction = text; }
+    void setStartPosition(int position) override { startPosition = position; }
+    void closeStartScreen() override { calls.push_back("closeStartScreen"); }
+    void parkMainWindow() override { calls.push_back("parkMainWindow"); }
+    void hideMainWindow() override { calls.push_back("hideMainWindow"); }
+    void showShutdownWindow() override { calls.push_back("showShutdownWindow"); }
+    int shutdownChoice() const override { return shutdownChoice_; }
+
+    std::vector<std::string> calls;
+    std::string statusText[4];
+    bool syncNowAuftrag = false;
+    std::string startAction;
+    int startPosition = 0;
+    int vorgaengeRow_ = 0;
+    int anzeigeRow_ = 0;
+    int shutdownChoice_ = 0;
+};
+
+class RecordingSession : public SessionEnd {
+public:
+    void endSession(SessionEndMode mode) override { ended.push_back(mode); }
+    std::vector<SessionEndMode> ended;
+};
+
+// A program folder with Main.sda at log level 9, a fake clock and timers, scripted dialogs
+// and a recording display around one core; runs are real and end on the test's main thread.
+class CoreFixture : public ::testing::Test {
+protected:
+    CoreFixture();
+    ~CoreFixture() override;
+
+    // Main.sda with [Allgemein] LLev=9 and the given further lines.
+    void writeSettings(const std::string& more = "");
+    // A job file in the program folder; returns its path.
+    std::string jobFile(const std::string& name, const std::string& text) const;
+    // A job file of one pair per folder pair given (source, target), kind 2 by default.
+    std::string simpleJob(const std::string& name,
+                          const std::vector<std::pair<std::string, std::string>>& pairs,
+                          const std::string& pairKeys = "Art=2\n") const;
+    TVorgangsliste& load(const std::string& path);
+    // Runs the main thread's calls until no run is left.
+    void finishRuns();
+    int running() const;
+
+    std::vector<std::string> logLines(const std::string& prefix = "") const;
+    bool logged(const std::string& line) const;
+
+    TempDir dir;
+    FakeClock clock;
+    ScriptedDialogs dialogs;
+    LogWriter log{clock, dialogs, "Debugversion"};
+    DisplayLock lock{log};
+    FixedTextWidth width;
+    TaskQueue mainThread;
+    RecordingDisplay display;
+    RecordingSession session;
+    FakeTimer timer1;
+    FakeTimer timer2;
+    FakeTimer vorgangsTimer;
+    CoreContext context{log,     lock,    dialogs, clock,  width,         mainThread,
+                        display, session, timer1,  timer2, vorgangsTimer, nullptr};
+    TandrelCore core{context};
+};
+
+}  // namespace tandrel::test

@@ -1,0 +1,238 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/sharedflags.h"
+#include "tests/fakes/corefixture.h"
+
+namespace tandrel {
+namespace {
+
+using namespace test;
+using ::testing::ElementsAre;
+
+class DispatcherTest : public CoreFixture {
+protected:
+    DispatcherTest() { clock.set(encodeDateTime(2026, 12, 14, 16, 36, 33)); }
+
+    void settings(const std::string& data, const std::string& haupt = "") {
+        writeSettings("[Data]\n" + data + "[Hauptprogramm]\n" + haupt);
+        core.IniLesen();
+    }
+    // n pairs of empty folders, kind 2.
+    TVorgangsliste& pairs(int n, const std::string& keys = "Art=2\n") {
+        std::vector<std::pair<std::string, std::string>> folders;
+        for (int i = 1; i <= n; ++i)
+            folders.emplace_back(dir / ("von" + std::to_string(i)),
+                                 dir / ("nach" + std::to_string(i)));
+        return load(simpleJob("paare.kvd", folders, keys));
+    }
+    int count(const std::string& line) const {
+        const std::vector<std::string> lines = logLines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+TEST_F(DispatcherTest, TheLimitCodeBoundsTheRunsStartedAtOnce) {
+    struct Case {
+        int code;
+        int started;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{4, 8}, Case{5, 10},
+                         Case{6, 0}, Case{-1, 0}}) {
+        SCOPED_TRACE(c.code);
+        core.ErsterVorgang.clear();
+        core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+        settings("AnzSync=" + std::to_string(c.code) + "\n");
+        pairs(10);
+        core.SyncNowAllClick();
+        EXPECT_EQ(running(), c.started);
+        EXPECT_EQ(core.AnzahlVergleiche, c.started);
+        EXPECT_EQ(core.ErsterListe.size(), 10u);
+        if (c.started < 10) {
+            EXPECT_TRUE(logged("(9)Liste: Maximale Anzahl Aufträge erreicht"));
+        }
+        finishRuns();
+        // Every end starts what waits; with no limit nothing ever starts.
+        EXPECT_EQ(core.ErsterListe.size(), c.started == 0 ? 10u : 0u);
+    }
+}
+
+TEST_F(DispatcherTest, OneStartWritesItsLines) {
+    TVorgangsliste& file = pairs(1);
+    const std::string folders = dir / "von1" + " - " + dir / "nach1";
+    core.Auftraganhaengen(&file.Paare.front(), true);
+    EXPECT_THAT(logLines("Liste"),
+                ElementsAre("(9)Liste: Auftrag wird eingefügt.", "(9)Liste: Ausführung prüfen",
+                            "(9)Liste: Sperre errichtet: Ob Aufträge auszuführen sind prüfen",
+                            "(6)Liste: Auftrag zum Starten gefunden: " + folders,
+                            "(7)Liste:    ... Zeit stimmt.",
+                            "(8)Liste:         Letzte Ausführung:12/30/99 00:00:00",
+                            "(9)Liste: Sperre beendet: Ob Aufträge auszuführen sind prüfen",
+                            "(9)Liste:         Es läuft Nr.1 (Insgesamt 1)"));
+    EXPECT_EQ(display.statusText[2], "Vergleiche: 1");
+    writeFile(dir / "Main.log", "");
+    finishRuns();
+    EXPECT_THAT(
+        logLines("Liste"),
+        ElementsAre("(9)Liste: Vergleichthread beendete sich",
+                    "(1)Liste: Vergleich beendet: " + folders, "(9)Liste: Ausführung prüfen",
+                    "(9)Liste: Es gibt keine Aufträge",
+                    "(9)Liste: Schutdownstatus nach Threadende: 0", "(8)Liste: Auftrag gelöscht"));
+    EXPECT_EQ(display.statusText[2], "Vergleiche: 0");
+    EXPECT_EQ(file.Paare.front().Handle, nullptr);
+    EXPECT_DOUBLE_EQ(file.Paare.front().Letzte, clock.now());
+}
+
+TEST_F(DispatcherTest, WaitTimeBetweenTwoRunsOfAPair) {
+    struct Case {
+        const char* name;
+        int wartezeitMinutes;
+        double ranMinutesAgo;  // negative: never ran
+        bool forced;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"never ran", 2, -1, false, true},
+        {"ran a minute ago", 2, 1, false, false},
+        {"ran three minutes ago", 2, 3, false, true},
+        {"ran a minute ago, forced", 2, 1, true, true},
+        {"no wait, ran this very moment", 0, 0, false, false},
+        {"no wait, the clock moved on", 0, 0.001, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.ErsterVorgang.clear();
+        settings("", "Wartezeit=" + std::to_string(c.wartezeitMinutes) + "\nWartezeitE=0\n");
+        TVergleichThread& pair = pairs(1).Paare.front();
+        pair.Letzte = c.ranMinutesAgo < 0 ? 0 : clock.now() - c.ranMinutesAgo / 1440;
+        writeFile(dir / "Main.log", "");
+        display.statusText[0].clear();
+        core.Auftraganhaengen(&pair, c.forced);
+        EXPECT_EQ(running(), c.starts ? 1 : 0);
+        if (!c.starts) {
+            EXPECT_TRUE(core.ErsterListe.empty());
+            EXPECT_EQ(display.statusText[0], "Auftrag nicht ausgeführt: Wartezeit nicht erreicht");
+            const TDateTime limit = clock.now() - c.wartezeitMinutes / 1440.0;
+            EXPECT_THAT(logLines("Liste:  "),
+                        ElementsAre("(6)Liste:      Wartezeit für Ausführung nicht erreicht",
+                                    "(8)Liste:         Wartezeit wäre erreicht, wenn Ausführung "
+                                    "vor: " +
+                                        systemDateTime(limit),
+                                    "(8)Liste:                                Letzte Ausführung "
+                                    "war: " +
+                                        systemDateTime(pair.Letzte)));
+        }
+        finishRuns();
+    }
+}
+
+TEST_F(DispatcherTest, TwoRequestsForOnePair) {
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "forced" : "not forced");
+        core.ErsterVorgang.clear();
+        settings("AnzSync=3\n", "Wartezeit=2\nWartezeitE=0\n");
+        TVergleichThread& pair = pairs(1).Paare.front();
+        writeFile(dir / "Main.log", "");
+        core.Auftraganhaengen(&pair, forced);
+        core.Auftraganhaengen(&pair, forced);
+        EXPECT_EQ(running(), 1);  // the second is passed over while the first runs
+        EXPECT_EQ(core.ErsterListe.size(), 2u);
+        finishRuns();
+        const std::string ended =
+            "(1)Liste: Vergleich beendet: " + dir / "von1" + " - " + dir / "nach1";
+        EXPECT_EQ(count(ended), forced ? 2 : 1);
+        EXPECT_EQ(count("(6)Liste:      Wartezeit für Ausführung nicht erreicht"), forced ? 0 : 1);
+        EXPECT_TRUE(core.ErsterListe.empty());
+    }
+}
+
+TEST_F(DispatcherTest, RequestsDuringTheStartPhaseWait) {
+    settings("AnzSync=2\n");
+    pairs(3);
+    core.Bootup = true;
+    core.SyncNowAllClick();
+    EXPECT_EQ(running(), 0);
+    EXPECT_EQ(core.ErsterListe.size(), 3u);
+    core.Bootup = false;
+    core.AuftraegePruefen();
+    EXPECT_EQ(running(), 2);
+    finishRuns();
+    EXPECT_TRUE(core.ErsterListe.empty());
+}
+
+TEST_F(DispatcherTest, AQueueOfTimedEntriesOnlyStartsNothing) {
+    load(jobFile("zeit.kvd",
+                 "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nZeiten=1\n[Zeit V1 Z1]\n"));
+    core.AuftraegePruefen();
+    EXPECT_EQ(running(), 0);
+    EXPECT_TRUE(logged("(9)Liste: Alle aktuellen Auftäge abgearbeitet (oder laufen gerade)"));
+}
+
+TEST_F(DispatcherTest, TheRunGetsThePolicyAndTheMessageSettings) {
+    struct Case {
+        const char* name;
+        std::string data;
+        bool sourceMissing;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"missing folder, warnings shown", "", true, 1},
+        {"missing folder, warnings suppressed", "Warnungen=1\n", true, 0},
+        {"copy error, errors shown", "", false, 1},
+        {"copy error, errors suppressed", "Fehler=1\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.ErsterVorgang.clear();
+        settings(c.data);
+        TVorgangsliste& file = pairs(1, "Art=2\nDoppelt=2\n");
+        writeFile(dir / "von1/f", "x");
+        if (c.sourceMissing) std::filesystem::remove_all(dir / "von1");
+        std::filesystem::remove_all(dir / "nach1");
+        const size_t before = dialogs.shown().size();
+        core.Auftraganhaengen(&file.Paare.front(), true);
+        finishRuns();
+        EXPECT_EQ(dialogs.shown().size(), before + c.boxes);
+        if (!c.sourceMissing) {
+            EXPECT_TRUE(logged("(6)Vergl[" + std::to_string(NrThread.load()) +
+                               "]: Optionen:  Herkunft auf Ziel (Herkunft oder Ziel neuer)"));
+        }
+    }
+}
+
+TEST_F(DispatcherTest, TheSinglePairButtonIsOnlyForAPairThatIsNotRunning) {
+    TVorgangsliste& file = pairs(2);
+    struct Case {
+        int row;
+        bool enabled;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false}}) {
+        display.anzeigeRow_ = c.row;
+        display.syncNowAuftrag = !c.enabled;
+        core.SyncAllow();
+        EXPECT_EQ(display.syncNowAuftrag, c.enabled) << c.row;
+    }
+    core.Auftraganhaengen(&file.Paare.front(), true);
+    display.anzeigeRow_ = 1;
+    core.SyncAllow();
+    EXPECT_FALSE(display.syncNowAuftrag);
+    finishRuns();
+    core.SyncAllow();
+    EXPECT_TRUE(display.syncNowAuftrag);
+}
+
+TEST_F(DispatcherTest, AnEndThatMatchesNoEntryIsUnknown) {
+    TVorgangsliste& file = pairs(1);
+    core.Auftraganhaengen(&file.Paare.front(), true);
+    core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+    finishRuns();
+    EXPECT_TRUE(logged("(9)Liste:  Unbekanntes Threadende empfangen"));
+    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(IniFile(file.Datei).readInteger("Vorgang 1", "AufrufT", 0), 0);
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -1,0 +1,55 @@
+#include "headless/consoledialogs.h"
+
+namespace tandrel {
+namespace {
+
+const char* nameOf(DoubleChangeAnswer answer) {
+    switch (answer) {
+        case DoubleChangeAnswer::Ja:
+            return "Ja";
+        case DoubleChangeAnswer::Nein:
+            return "Nein";
+        case DoubleChangeAnswer::Ignorieren:
+            return "Ignorieren";
+        case DoubleChangeAnswer::Alles:
+            return "Alles";
+        case DoubleChangeAnswer::Closed:
+            break;
+    }
+    return "geschlossen";
+}
+
+}  // namespace
+
+ConsoleDialogs::ConsoleDialogs(std::ostream& out, std::optional<DoubleChangeAnswer> answer)
+    : out_(out), answer_(answer) {}
+
+// A message's line breaks are carriage returns; on a console each becomes an indented line.
+void ConsoleDialogs::print(const std::string& title, const std::string& text) {
+    std::string shown;
+    for (char c : text) shown += c == '\r' ? std::string("\n    ") : std::string(1, c);
+    std::lock_guard lock(mutex_);
+    out_ << title << ": " << shown << '\n' << std::flush;
+}
+
+void ConsoleDialogs::showError(const std::string& title, const std::string& text) {
+    print(title, text);
+}
+
+void ConsoleDialogs::showWarning(const std::string& title, const std::string& text) {
+    print(title, text);
+}
+
+LogFailureAnswer ConsoleDialogs::askLogFailure(const std::string& title, const std::string& text) {
+    print(title, text + "\r-> Ignorieren");
+    return LogFailureAnswer::Ignore;
+}
+
+DoubleChangeAnswer ConsoleDialogs::askDoubleChange(const std::string& title,
+                                                   const std::string& text) {
+    const DoubleChangeAnswer answer = answer_.value_or(DoubleChangeAnswer::Closed);
+    print(title, text + "\r-> " + nameOf(answer));
+    return answer;
+}
+
+}  // namespace tandrel

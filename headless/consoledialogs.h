@@ -1,0 +1,30 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <ostream>
+
+#include "support/dialogs.h"
+
+namespace tandrel {
+
+// Message boxes as lines on the error stream: the title, then the text. The double-change
+// question takes the answer given on the command line; without one it counts as closed.
+class ConsoleDialogs : public Dialogs {
+public:
+    ConsoleDialogs(std::ostream& out, std::optional<DoubleChangeAnswer> answer);
+
+    void showError(const std::string& title, const std::string& text) override;
+    void showWarning(const std::string& title, const std::string& text) override;
+    LogFailureAnswer askLogFailure(const std::string& title, const std::string& text) override;
+    DoubleChangeAnswer askDoubleChange(const std::string& title, const std::string& text) override;
+
+private:
+    void print(const std::string& title, const std::string& text);
+
+    std::mutex mutex_;
+    std::ostream& out_;
+    const std::optional<DoubleChangeAnswer> answer_;
+};
+
+}  // namespace tandrel

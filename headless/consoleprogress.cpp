@@ -1,0 +1,79 @@
+#include "headless/consoleprogress.h"
+
+#include <algorithm>
+
+namespace tandrel {
+namespace {
+
+std::string folders(const ProgressView& view) {
+    return view.VonDir + " - " + view.NachDir;
+}
+
+}  // namespace
+
+ConsoleProgress::ConsoleProgress(std::ostream& out, bool terminal, int columns)
+    : out_(out), terminal_(terminal), columns_(std::max(columns, 20)) {}
+
+void ConsoleProgress::showProgress(std::shared_ptr<TKopie> kopie) {
+    const std::string line = "Vergleich gestartet: " + folders(kopie->view());
+    std::lock_guard lock(mutex_);
+    if (terminal_) {
+        active_.push_back(std::move(kopie));
+        return;
+    }
+    out_ << line << '\n' << std::flush;
+}
+
+void ConsoleProgress::closeProgress(const TKopie* kopie) {
+    const bool abgebrochen = kopie->Abgebrochen;
+    const ProgressView view = kopie->view();
+    const std::string line = std::string("Vergleich ") +
+                             (abgebrochen ? "abgebrochen: " : "beendet: ") + folders(view) +
+                             (abgebrochen ? "" : " (" + view.AnzahlDat + ")");
+    ++ended_;
+    if (abgebrochen) ++aborted_;
+    std::lock_guard lock(mutex_);
+    if (!terminal_) {
+        out_ << line << '\n' << std::flush;
+        return;
+    }
+    active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                 [&](const auto& k) { return k.get() == kopie; }),
+                  active_.end());
+    finished_.push_back(line);
+}
+
+void ConsoleProgress::render() {
+    if (!terminal_) return;
+    std::lock_guard lock(mutex_);
+    eraseDrawn();
+    for (const std::string& line : finished_) out_ << line << '\n';
+    finished_.clear();
+    for (const auto& kopie : active_) {
+        const ProgressView view = kopie->view();
+        out_ << fit("  " + view.AktVerz + " | " + view.AnzahlDat + " | " + view.KB) << '\n';
+    }
+    drawn_ = static_cast<int>(active_.size());
+    out_ << std::flush;
+}
+
+// Moves up over the live lines written last time and clears them.
+void ConsoleProgress::eraseDrawn() {
+    for (int i = 0; i < drawn_; ++i) out_ << "\033[1A\033[2K";
+    drawn_ = 0;
+}
+
+// A line longer than the terminal would wrap and spoil the redraw; cut it on a character.
+std::string ConsoleProgress::fit(std::string line) const {
+    size_t characters = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (++characters == static_cast<size_t>(columns_)) {
+            line.resize(i);
+            break;
+        }
+    }
+    return line;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/progressdisplay.h"
+
+namespace tandrel {
+
+// The progress of the runs on a console. On a terminal every run under way has a line that
+// render() redraws in place; otherwise each run writes one line when it starts and one when
+// it ends.
+class ConsoleProgress : public ProgressDisplay {
+public:
+    ConsoleProgress(std::ostream& out, bool terminal, int columns = 80);
+
+    void showProgress(std::shared_ptr<TKopie> kopie) override;
+    void closeProgress(const TKopie* kopie) override;
+    // On the main thread, at screen pace.
+    void render();
+
+    int ended() const { return ended_; }
+    int aborted() const { return aborted_; }
+
+private:
+    std::string fit(std::string line) const;
+    void eraseDrawn();
+
+    std::ostream& out_;
+    const bool terminal_;
+    const int columns_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<TKopie>> active_;
+    std::vector<std::string> finished_;  // lines still to be written above the live ones
+    int drawn_ = 0;
+    std::atomic<int> ended_{0};
+    std::atomic<int> aborted_{0};
+};
+
+}  // namespace tandrel

@@ -1,0 +1,79 @@
+#include "headless/headlessrun.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "headless/consoledialogs.h"
+#include "headless/consoleprogress.h"
+#include "headless/quietparts.h"
+#include "jobs/tandrelcore.h"
+#include "support/buildinfo.h"
+#include "support/systemclock.h"
+#include "support/taskqueue.h"
+
+namespace tandrel {
+namespace {
+
+bool isFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int requestsLeft(const TandrelCore& core) {
+    int count = 0;
+    for (const TAusfuehrliste& entry : core.ErsterListe) count += entry.Starte;
+    return count;
+}
+
+}  // namespace
+
+int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, bool terminal,
+                int columns) {
+    for (const std::string& path : line.jobFiles) {
+        if (isFile(path)) continue;
+        err << "Vorgangsdatei nicht gefunden: " << path << '\n';
+        return 2;
+    }
+
+    SystemClock clock;
+    ConsoleDialogs dialogs(err, line.answer);
+    LogWriter log(clock, dialogs, buildTag());
+    DisplayLock lock(log);
+    FixedTextWidth width;
+    TaskQueue mainThread;
+    QuietDisplay display;
+    NoSessionEnd session;
+    InertTimer timer1, timer2, vorgangsTimer;
+    ConsoleProgress progress(out, terminal, columns);
+    TandrelCore core({log, lock, dialogs, clock, width, mainThread, display, session, timer1,
+                      timer2, vorgangsTimer, &progress});
+
+    log.setFktLogText("Haupt");
+    core.SyncDir = programFolder();
+    log.Reset(core.SyncDir, 1);
+    core.IniLesen();
+    for (const std::string& path : line.jobFiles) core.oeffnen(core.addJobFile(path));
+    for (const TVorgangsliste& file : core.ErsterVorgang) {
+        if (!file.Paare.empty()) continue;
+        err << "Vorgangsdatei ohne ladbaren Vorgang: " << file.Datei << '\n';
+        return 2;
+    }
+
+    core.SyncNowAllClick();
+    bool stuck = false;
+    while (requestsLeft(core) > 0 || core.AnzahlVergleiche > 0) {
+        if (core.AnzahlVergleiche == 0) {
+            // Nothing runs and nothing will: the limit of parallel runs allows none.
+            err << "Kein Vergleich gestartet: die Einstellung AnzSync erlaubt keinen Lauf.\n";
+            stuck = true;
+            break;
+        }
+        mainThread.waitAndRun(std::chrono::milliseconds(200));
+        progress.render();
+    }
+    progress.render();
+    return stuck || progress.aborted() > 0 ? 1 : 0;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "jobs/display.h"
+#include "jobs/sessionend.h"
+#include "support/timer.h"
+
+namespace tandrel {
+
+// Without windows nothing is drawn and no grid has a selection.
+class QuietDisplay : public Display {
+public:
+    void Vorgaengezeichnen() override {}
+    void Tabellezeichnen() override {}
+    void FormResize() override {}
+    void setStatusText(int, const std::string&) override {}
+    void setSyncNowAuftragEnabled(bool) override {}
+    int vorgaengeRow() const override { return 0; }
+    int anzeigeRow() const override { return 0; }
+    void showStartScreen() override {}
+    void setStartAction(const std::string&) override {}
+    void setStartPosition(int) override {}
+    void closeStartScreen() override {}
+    void parkMainWindow() override {}
+    void hideMainWindow() override {}
+    void showShutdownWindow() override {}
+    int shutdownChoice() const override { return -1; }
+};
+
+// Keeps its interval but never ticks: the command line does not wait for time points.
+class InertTimer : public Timer {
+public:
+    void setInterval(int64_t milliseconds) override { interval_ = milliseconds; }
+    int64_t interval() const override { return interval_; }
+    void start() override { enabled_ = true; }
+    void stop() override { enabled_ = false; }
+    bool enabled() const override { return enabled_; }
+
+private:
+    int64_t interval_ = 0;
+    bool enabled_ = false;
+};
+
+// The command line never ends the session.
+class NoSessionEnd : public SessionEnd {
+public:
+    void endSession(SessionEndMode) override {}
+};
+
+}  // namespace tandrel

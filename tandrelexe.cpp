@@ -1,0 +1,32 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "headless/commandline.h"
+#include "headless/headlessrun.h"
+
+namespace {
+
+int terminalColumns() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const tandrel::CommandLine line = tandrel::parseCommandLine(arguments);
+    if (!line.error.empty()) {
+        std::cerr << line.error << '\n' << tandrel::usageText() << '\n';
+        return 2;
+    }
+    return tandrel::runHeadless(line, std::cout, std::cerr, isatty(STDOUT_FILENO) != 0,
+                                terminalColumns());
+}

@@ -1,0 +1,240 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "headless/commandline.h"
+#include "headless/consoledialogs.h"
+#include "headless/consoleprogress.h"
+#include "support/inifile.h"
+#include "support/sharedflags.h"
+#include "tests/fakes/logfixture.h"
+#include "tests/fakes/tempdir.h"
+
+namespace tandrel {
+namespace {
+
+using namespace test;
+using ::testing::HasSubstr;
+
+TEST(CommandLineTest, Arguments) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool valid;
+        std::optional<DoubleChangeAnswer> answer;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {{"--run", "a.kvd", "b.kvd"}, true, std::nullopt, {"a.kvd", "b.kvd"}},
+        {{"--run", "--answer", "ja", "a.kvd"}, true, DoubleChangeAnswer::Ja, {"a.kvd"}},
+        {{"--run", "--answer", "nein", "a.kvd"}, true, DoubleChangeAnswer::Nein, {"a.kvd"}},
+        {{"--run", "--answer", "alles", "a.kvd"}, true, DoubleChangeAnswer::Alles, {"a.kvd"}},
+        {{"--run", "--answer", "ignorieren", "a.kvd"},
+         true,
+         DoubleChangeAnswer::Ignorieren,
+         {"a.kvd"}},
+        {{"--run", "--", "--seltsam.kvd"}, true, std::nullopt, {"--seltsam.kvd"}},
+        {{}, false, std::nullopt, {}},
+        {{"a.kvd"}, false, std::nullopt, {}},
+        {{"--run"}, false, std::nullopt, {}},
+        {{"--run", "--answer", "vielleicht", "a.kvd"}, false, std::nullopt, {}},
+        {{"--run", "--answer"}, false, std::nullopt, {}},
+        {{"--run", "--schnell", "a.kvd"}, false, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.error.empty(), c.valid) << ::testing::PrintToString(c.arguments);
+        if (!c.valid) continue;
+        EXPECT_EQ(line.answer, c.answer);
+        EXPECT_EQ(line.jobFiles, c.files);
+    }
+}
+
+class ConsoleTest : public LogFixture {
+protected:
+    DisplayLock lock{log};
+    FixedTextWidth width;
+};
+
+TEST_F(ConsoleTest, WithoutATerminalEachRunWritesAStartAndAnEndLine) {
+    std::ostringstream out;
+    ConsoleProgress progress(out, false);
+    auto ok = std::make_shared<TKopie>(lock, width, 1);
+    ok->fill("/a", "/b", true, "", 0);
+    auto failed = std::make_shared<TKopie>(lock, width, 2);
+    failed->fill("/c", "/d", true, "", 0);
+    failed->Abgebrochen = true;
+    progress.showProgress(ok);
+    progress.closeProgress(ok.get());
+    progress.closeProgress(failed.get());
+    EXPECT_EQ(out.str(),
+              "Vergleich gestartet: /a - /b\n"
+              "Vergleich beendet: /a - /b (Anzahl Dateien: )\n"
+              "Vergleich abgebrochen: /c - /d\n");
+    EXPECT_EQ(progress.ended(), 2);
+    EXPECT_EQ(progress.aborted(), 1);
+}
+
+TEST_F(ConsoleTest, OnATerminalEachRunHasALineThatIsRedrawn) {
+    std::ostringstream out;
+    ConsoleProgress progress(out, true, 30);
+    auto kopie = std::make_shared<TKopie>(lock, width, 1);
+    kopie->fill("/a", "/b", true, "", 0);
+    progress.showProgress(kopie);
+    kopie->VerzAusgabe("/unter", {});
+    progress.render();
+    progress.render();
+    progress.closeProgress(kopie.get());
+    progress.render();
+    const std::string live = "  /unter | Anzahl Dateien:  |";  // cut to 29 characters
+    EXPECT_EQ(out.str(), live + "\n\033[1A\033[2K" + live +
+                             "\n\033[1A\033[2KVergleich beendet: /a - /b (Anzahl Dateien: )\n");
+}
+
+TEST(ConsoleDialogsTest, BoxesGoToTheStreamAndTheQuestionTakesTheGivenAnswer) {
+    std::ostringstream err;
+    ConsoleDialogs given(err, DoubleChangeAnswer::Alles);
+    given.showError("Fehler", "Kann Vorgang nicht durchführen,\r/x fehlt");
+    EXPECT_EQ(given.askDoubleChange("Warnung", "Die Datei /f"), DoubleChangeAnswer::Alles);
+    EXPECT_EQ(given.askLogFailure("Fehler", "Log"), LogFailureAnswer::Ignore);
+    ConsoleDialogs none(err, std::nullopt);
+    EXPECT_EQ(none.askDoubleChange("Warnung", "Die Datei /g"), DoubleChangeAnswer::Closed);
+    EXPECT_EQ(err.str(),
+              "Fehler: Kann Vorgang nicht durchführen,\n    /x fehlt\n"
+              "Warnung: Die Datei /f\n    -> Alles\n"
+              "Fehler: Log\n    -> Ignorieren\n"
+              "Warnung: Die Datei /g\n    -> geschlossen\n");
+}
+
+// The program itself, started as a user would start it, on real folders.
+class CliTest : public ::testing::Test {
+protected:
+    struct Result {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+    Result tandrel(const std::vector<std::string>& arguments) {
+        const std::string out = dir / "stdout";
+        const std::string err = dir / "stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            std::vector<char*> argv{const_cast<char*>(TANDREL_EXE)};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(TANDREL_EXE, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+    }
+    // A two-way job over von and nach with the given policy.
+    std::string job(int doppelt = 0, const std::string& von = "von") {
+        std::filesystem::create_directories(dir / "von");
+        std::filesystem::create_directories(dir / "nach");
+        writeFile(dir / "job.kvd",
+                  "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nHerkunft=" + dir / von +
+                      "\nZiel=" + dir / "nach" + "\nUnterverzeichnisse=1\nArt=1\nDoppelt=" +
+                      std::to_string(doppelt) + "\nZaehlArt=1\n");
+        return dir / "job.kvd";
+    }
+
+    TempDir dir;
+};
+
+TEST_F(CliTest, ARunSyncsTheFoldersAndWritesItsEndIntoTheJobFile) {
+    const std::string path = job();
+    writeFile(dir / "von/a.txt", "A");
+    writeFile(dir / "nach/b.txt", "B");
+    writeFile(dir / "Main.sda", "[Allgemein]\nLLev=3\n");
+    const Result r = tandrel({"--run", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "nach/a.txt"), "A");
+    EXPECT_EQ(readFile(dir / "von/b.txt"), "B");
+    const IniFile ini(path);
+    EXPECT_GT(ini.readInteger("Vorgang 1", "AufrufT", 0), 46000);
+    EXPECT_EQ(ini.readInteger("Vorgang 1", "Zaehler", 0), 1);
+    EXPECT_THAT(r.out, HasSubstr("Vergleich beendet: " + dir / "von"));
+    EXPECT_THAT(readFile(dir / "Main.log"), HasSubstr("Liste: Vergleich beendet: "));
+}
+
+TEST_F(CliTest, ExitStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    };
+    const std::string missingSource = [&] {
+        const std::string p = job(0, "fehlt");
+        std::filesystem::rename(p, dir / "abbruch.kvd");
+        return dir / "abbruch.kvd";
+    }();
+    writeFile(dir / "leer.kvd", "[Allgemein]\nAnzahl=0\nVersion=2\n");
+    const Case cases[] = {
+        {"usage", {}, 2, "Aufruf: tandrel --run"},
+        {"unknown option", {"--run", "--x", "a"}, 2, "Unbekannte Option: --x"},
+        {"missing job file",
+         {"--run", dir / "gibtsnicht.kvd"},
+         2,
+         "Vorgangsdatei nicht gefunden: " + dir / "gibtsnicht.kvd"},
+        {"job file without pairs",
+         {"--run", dir / "leer.kvd"},
+         2,
+         "Vorgangsdatei ohne ladbaren Vorgang: " + dir / "leer.kvd"},
+        {"a run that cannot start",
+         {"--run", missingSource},
+         1,
+         "Fehler: Kann Vorgang nicht durchführen,\n    " + dir / "fehlt" +
+             " Verzeichnis nicht gefunden"},
+        {"no run allowed by the settings", {"--run", job()}, 1, "AnzSync"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / "Main.sda", std::string("[Data]\nAnzSync=") +
+                                        (c.status == 1 && c.message == "AnzSync" ? "0" : "1"));
+        const Result r = tandrel(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
+}
+
+TEST_F(CliTest, TheAnswerOptionDecidesDoubleChanges) {
+    struct Case {
+        std::vector<std::string> answer;
+        std::string von;
+        std::string nach;
+    };
+    const Case cases[] = {{{"--answer", "ja"}, "von", "von"},
+                          {{"--answer", "nein"}, "nach", "nach"},
+                          {{}, "von", "nach"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.answer));
+        std::filesystem::remove_all(dir / "von");
+        std::filesystem::remove_all(dir / "nach");
+        const std::string path = job(0);
+        // Both changed since a run that never happened: a double change.
+        writeFile(dir / "von/f", "von");
+        writeFile(dir / "nach/f", "nach");
+        setMtime(dir / "nach/f", 1700000000);
+        std::vector<std::string> arguments{"--run"};
+        arguments.insert(arguments.end(), c.answer.begin(), c.answer.end());
+        arguments.push_back(path);
+        const Result r = tandrel(arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readFile(dir / "von/f"), c.von);
+        EXPECT_EQ(readFile(dir / "nach/f"), c.nach);
+        EXPECT_THAT(r.err, HasSubstr("Warnung: Die Datei /f"));
+    }
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -18,6 +18,7 @@ public:
     void showWarning(const std::string& title, const std::string& text) override;
     LogFailureAnswer askLogFailure(const std::string& title, const std::string& text) override;
     DoubleChangeAnswer askDoubleChange(const std::string& title, const std::string& text) override;
+    bool chooseJobFile(std::string&) override { return false; }
 
 private:
     void print(const std::string& title, const std::string& text);

@@ -126,9 +126,12 @@ void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
         log(9, "Liste:  Unbekanntes Threadende empfangen");
     }
     AuftraegePruefen();
+    // Only the step into 7 ends the session: once a request has passed, later run ends must
+    // not end a session that went on after all (another program refused its end).
+    const int32_t before = Shutdownstatus;
     if (AnzahlVergleiche == 0 && Shutdownstatus > 0) Shutdownstatus |= 4;
     log(9, "Liste: Schutdownstatus nach Threadende: " + std::to_string(Shutdownstatus));
-    if (Shutdownstatus == 7) Shutmedown();
+    if (Shutdownstatus == 7 && before != 7) Shutmedown();
     log(8, "Liste: Auftrag gelöscht");
 }
 

@@ -13,7 +13,27 @@ bool fileExists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
+// Starts the start phase's timer on every way out, so that the start phase always ends.
+class StartPhaseAtTheEnd {
+public:
+    StartPhaseAtTheEnd(Timer& timer, const int32_t& seconds) : timer_(timer), seconds_(seconds) {}
+    ~StartPhaseAtTheEnd() {
+        timer_.setInterval(static_cast<int64_t>(seconds_) * 100);
+        timer_.start();
+    }
+    StartPhaseAtTheEnd(const StartPhaseAtTheEnd&) = delete;
+    StartPhaseAtTheEnd& operator=(const StartPhaseAtTheEnd&) = delete;
+
+private:
+    Timer& timer_;
+    const int32_t& seconds_;
+};
+
 }  // namespace
+
+bool isBootStart(const std::vector<std::string>& arguments) {
+    return !arguments.empty() && arguments[0] == "Boot";
+}
 
 void TandrelCore::startAction(const std::string& text) {
     ctx_.display.setStartAction(text);
@@ -22,6 +42,7 @@ void TandrelCore::startAction(const std::string& text) {
 // The creation of the main window: settings, start files, boot pairs, then the start
 // phase, whose end lets the queued requests run.
 void TandrelCore::FormCreate(bool bootArgument) {
+    StartPhaseAtTheEnd startPhase(ctx_.Timer1, Settings.ZeitBootWert);
     Bootup = true;
     ctx_.display.showStartScreen();
     startAction("Grundeinstellungen laden");
@@ -34,7 +55,9 @@ void TandrelCore::FormCreate(bool bootArgument) {
     Shutdownstatus = 0;
 
     log(9, "Haupt: InI wird geladen");
+    Geometry = readWindowGeometry(SyncDir);
     ctx_.Timer2.setInterval(readHaltezeit(SyncDir));
+    Tag = -1;
     for (const std::string& path : readStartFiles(SyncDir))
         if (fileExists(path)) addJobFile(path);
 
@@ -48,6 +71,7 @@ void TandrelCore::FormCreate(bool bootArgument) {
     for (TVorgangsliste& file : ErsterVorgang) oeffnen(file);
     ctx_.display.Vorgaengezeichnen();
     log(8, "Haupt:  StartFiles geladen");
+    Tag = 0;
 
     if (bootArgument && Settings.BootOK) {
         startAction("Startvorgänge laden");
@@ -56,14 +80,13 @@ void TandrelCore::FormCreate(bool bootArgument) {
             for (TVergleichThread& pair : file.Paare)
                 if (pair.AStart) Auftraganhaengen(&pair, false);
         log(8, "Haupt:  Bootup Aufträge gesetzt");
+        Tag = 2;
         ctx_.display.parkMainWindow();
         startAction("Bootvorgänge vorbereitet");
     }
     ctx_.display.setStartPosition(StartPosition = 40);
     startAction("Startphase abwarten");
     ctx_.display.setStartPosition(StartPosition = 50);
-    ctx_.Timer1.setInterval(static_cast<int64_t>(Settings.ZeitBootWert) * 100);
-    ctx_.Timer1.start();
 }
 
 void TandrelCore::Timer1Timer() {
@@ -81,7 +104,12 @@ void TandrelCore::Timer1Timer() {
     log(8, "Haupt:  Bootup Aufträge gestartet");
 }
 
-void TandrelCore::FileOpen(const std::string& path) {
+void TandrelCore::FileOpen() {
+    std::string path;
+    if (ctx_.dialogs.chooseJobFile(path)) openJobFile(path);
+}
+
+void TandrelCore::openJobFile(const std::string& path) {
     if (!fileExists(path)) return;
     oeffnen(addJobFile(path));
     ctx_.display.Vorgaengezeichnen();
@@ -108,7 +136,9 @@ IniResult TandrelCore::FileSave() {
     log(4, "Haupt:  Startvorgänge speichern");
     std::vector<std::string> paths;
     for (const TVorgangsliste& file : ErsterVorgang) paths.push_back(file.Datei);
-    return writeStartFiles(programFolder(), paths);
+    const IniResult written = writeStartFiles(programFolder(), paths);
+    if (!written) ctx_.dialogs.showError("Fehler", written.message);
+    return written;
 }
 
 }  // namespace tandrel

@@ -53,7 +53,8 @@ public:
     // Start-up and the job-file list.
     void FormCreate(bool bootArgument);
     void Timer1Timer();
-    void FileOpen(const std::string& path);
+    void FileOpen();
+    void openJobFile(const std::string& path);
     void VorgangLoeschenClick();
     IniResult FileSave();
     // Reads the run settings from Main.sda and gives the hold timer its interval.
@@ -94,6 +95,8 @@ public:
     int8_t MaxDateiVersion = kMaxDateiVersion;
     int64_t TimerZeit = 0;
     int StartPosition = 0;  // of the start screen
+    int32_t Tag = -1;       // window state: -1 loading, 0 shown, 1 hidden, 2 parked
+    WindowGeometry Geometry;
     std::string SyncDir;
 
 private:
@@ -117,6 +120,9 @@ private:
     CoreContext ctx_;
     RunContext runContext_;
 };
+
+// Boot mode: the first argument is exactly "Boot".
+bool isBootStart(const std::vector<std::string>& arguments);
 
 // The limit of parallel runs for the setting "AnzSync": 1, 2, 4, 8, 127, otherwise 0.
 int parallelLimit(int8_t AnzahlSyncWert);

@@ -22,6 +22,9 @@ public:
     // Warning icon, buttons "Ja" (the default), "Nein" (also Escape), "Ignorieren", "Alles".
     virtual DoubleChangeAnswer askDoubleChange(const std::string& title,
                                                const std::string& text) = 0;
+    // The open dialog for a job file (filter "Vorgänge (*.kvd)|*.kvd|Alle Dateien (*.*)|*.*",
+    // default extension kvd); false when the user cancels.
+    virtual bool chooseJobFile(std::string& path) = 0;
 };
 
 }  // namespace tandrel

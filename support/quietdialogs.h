@@ -16,6 +16,7 @@ public:
     DoubleChangeAnswer askDoubleChange(const std::string&, const std::string&) override {
         return DoubleChangeAnswer::Ignorieren;
     }
+    bool chooseJobFile(std::string&) override { return false; }
 };
 
 }  // namespace tandrel

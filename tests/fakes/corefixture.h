@@ -45,8 +45,14 @@ public:
     int vorgaengeRow() const override { return vorgaengeRow_; }
     int anzeigeRow() const override { return anzeigeRow_; }
     void showStartScreen() override { calls.push_back("showStartScreen"); }
-    void setStartAction(const std::string& text) override { startAction = text; }
-    void setStartPosition(int position) override { startPosition = position; }
+    void setStartAction(const std::string& text) override {
+        startAction = text;
+        calls.push_back("action " + text);
+    }
+    void setStartPosition(int position) override {
+        startPosition = position;
+        calls.push_back("position " + std::to_string(position));
+    }
     void closeStartScreen() override { calls.push_back("closeStartScreen"); }
     void parkMainWindow() override { calls.push_back("parkMainWindow"); }
     void hideMainWindow() override { calls.push_back("hideMainWindow"); }

@@ -44,6 +44,15 @@ public:
         return answer;
     }
 
+    bool chooseJobFile(std::string& path) override {
+        record({"open", "", ""});
+        std::lock_guard lock(mutex_);
+        if (chosenFiles.empty()) return false;
+        path = chosenFiles.front();
+        chosenFiles.pop_front();
+        return true;
+    }
+
     std::vector<Shown> shown() const {
         std::lock_guard lock(mutex_);
         return shown_;
@@ -51,6 +60,7 @@ public:
 
     std::deque<LogFailureAnswer> logAnswers;
     std::deque<DoubleChangeAnswer> doubleChangeAnswers;  // Closed when run out
+    std::deque<std::string> chosenFiles;                 // cancelled when run out
     std::function<void()> onLogFailure;
 
 private:

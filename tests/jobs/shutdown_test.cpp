@@ -1,0 +1,179 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/fakes/corefixture.h"
+
+namespace tandrel {
+namespace {
+
+using namespace test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ShutdownTest : public CoreFixture {
+protected:
+    // Pair 1 runs at shutdown, pair 2 not.
+    void pairs(const std::string& settings = "") {
+        writeSettings("[Data]\nAnzSync=5\n[Hauptprogramm]\n" + settings);
+        core.IniLesen();
+        std::filesystem::create_directories(dir / "quelle");
+        load(jobFile("shut.kvd", "[Allgemein]\nAnzahl=2\nVersion=2\n[Vorgang 1]\nHerkunft=" +
+                                     dir / "quelle" + "\nZiel=" + dir / "ziel" +
+                                     "\nArt=2\nHerunterfahren=1\n[Vorgang 2]\nHerkunft=" +
+                                     dir / "quelle" + "\nZiel=" + dir / "ziel2" + "\nArt=2\n"));
+    }
+    TVergleichThread& second() { return core.ErsterVorgang.front().Paare.back(); }
+};
+
+TEST_F(ShutdownTest, InterceptedWhileARunGoesOnThenEndedWhenBothConditionsAreMet) {
+    // Either order: hold time first (1 -> 3 -> 7) or the runs first (1 -> 5 -> 7).
+    for (const bool holdTimeFirst : {true, false}) {
+        SCOPED_TRACE(holdTimeFirst ? "hold time first" : "runs first");
+        core.ErsterVorgang.clear();
+        core.Shutdownstatus = 0;
+        session.ended.clear();
+        display.calls.clear();
+        pairs("Haltezeit=60001\n");
+        writeFile(dir / "Main.log", "");
+        EXPECT_EQ(timer2.interval(), 60001);
+        EXPECT_FALSE(core.WMQueryEndSession());
+        EXPECT_EQ(core.Shutdownstatus, 1);
+        EXPECT_EQ(core.AnzahlVergleiche, 1);
+        EXPECT_TRUE(timer2.enabled());
+        EXPECT_THAT(display.calls,
+                    ::testing::IsSupersetOf({"hideMainWindow", "showShutdownWindow"}));
+        EXPECT_THAT(logLines("Haupt"),
+                    ElementsAre("(4)Haupt:  System wird heruntergefahren.",
+                                "(8)Haupt:  Herunterfahren wegen Synchronisierung unterbrochen",
+                                "(9)Haupt:  Sync wegen Herunterfahren bricht Shutdown ab",
+                                "(9)Haupt:  Shutdownfänger Status: 1"));
+        EXPECT_FALSE(core.WMQueryEndSession());  // asked again meanwhile: refused
+        EXPECT_TRUE(logged("(9)Haupt:  Kein Herunterfahren bearbeitet, da Sync läuft!"));
+
+        if (holdTimeFirst) {
+            core.Timer2Timer();
+            EXPECT_EQ(core.Shutdownstatus, 3);
+            EXPECT_TRUE(logged("(9)Haupt:  Nach Zeitfreigabe Status:3"));
+            EXPECT_THAT(session.ended, IsEmpty());
+            finishRuns();
+        } else {
+            finishRuns();
+            EXPECT_EQ(core.Shutdownstatus, 5);
+            EXPECT_TRUE(logged("(9)Liste: Schutdownstatus nach Threadende: 5"));
+            EXPECT_THAT(session.ended, IsEmpty());
+            core.Timer2Timer();
+        }
+        EXPECT_EQ(core.Shutdownstatus, 7);
+        EXPECT_FALSE(timer2.enabled());
+        EXPECT_THAT(session.ended, ElementsAre(SessionEndMode::Herunterfahren));
+        EXPECT_TRUE(logged("(4)Haupt:  System wird vom Programm heruntergefahren"));
+        // The request the program's own session end causes passes.
+        EXPECT_TRUE(core.WMQueryEndSession());
+    }
+}
+
+TEST_F(ShutdownTest, RequestsThatPassAtOnce) {
+    struct Case {
+        const char* name;
+        std::string settings;
+        bool markPair;
+        bool runningBefore;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"shutdown runs disabled, a run going on", "Shut=0\n", true, true,
+         "(9)Haupt:  Kein Sync zum Herunterfahren erlaubt"},
+        {"nothing marked, nothing running", "", false, false,
+         "(9)Haupt:  Kein Sync zum Herunterfahren nötig"},
+        {"the marked pair waits for its wait time", "Wartezeit=10\n", true, false,
+         "(9)Haupt:  Kein Sync zum Herunterfahren nötig"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.ErsterVorgang.clear();
+        core.Shutdownstatus = 0;
+        pairs(c.settings);
+        TVergleichThread& marked = core.ErsterVorgang.front().Paare.front();
+        marked.AEnde = c.markPair;
+        marked.Letzte = clock.now();  // ran just now
+        if (c.runningBefore) core.Auftraganhaengen(&second(), true);
+        EXPECT_TRUE(core.WMQueryEndSession());
+        EXPECT_EQ(core.Shutdownstatus, 7);
+        EXPECT_TRUE(logged(c.line));
+        EXPECT_TRUE(logged("(9)Haupt:  Sync wegen Herunterfahren läßt Shutdown weiterfahren"));
+        EXPECT_TRUE(logged("(9)Haupt:  Shutdownfänger Status: 7"));
+        // Passing is not ending it ourselves, not even when a run ends afterwards.
+        finishRuns();
+        EXPECT_THAT(session.ended, IsEmpty());
+    }
+}
+
+TEST_F(ShutdownTest, ARunOfAnotherTriggerHoldsTheSessionToo) {
+    pairs();
+    core.ErsterVorgang.front().Paare.front().AEnde = false;
+    core.Auftraganhaengen(&second(), true);
+    EXPECT_FALSE(core.WMQueryEndSession());
+    EXPECT_EQ(core.Shutdownstatus, 1);
+    finishRuns();
+    EXPECT_EQ(core.Shutdownstatus, 5);
+    core.Timer2Timer();
+    EXPECT_EQ(session.ended.size(), 1u);
+}
+
+TEST_F(ShutdownTest, TheChosenModeEndsTheSession) {
+    struct Case {
+        int choice;
+        std::vector<SessionEndMode> ended;
+        std::string line;
+    };
+    const Case cases[] = {
+        {0,
+         {SessionEndMode::Herunterfahren},
+         "(4)Haupt:  System wird vom Programm heruntergefahren"},
+        {1, {SessionEndMode::Neustart}, "(4)Haupt:  System wird vom Programm neugestartet"},
+        {2, {SessionEndMode::Abmelden}, "(4)Haupt:  Benutzer wird vom Programm ausgeloggt"},
+        {3, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        session.ended.clear();
+        writeFile(dir / "Main.log", "");
+        display.shutdownChoice_ = c.choice;
+        core.Shutmedown();
+        EXPECT_EQ(session.ended, c.ended);
+        if (!c.line.empty()) {
+            EXPECT_TRUE(logged(c.line));
+        } else {
+            EXPECT_TRUE(logLines("Haupt").empty());
+        }
+    }
+}
+
+TEST_F(ShutdownTest, TheImmediateButtonEndsTheSessionAndStopsTheInterception) {
+    pairs();
+    display.shutdownChoice_ = 1;
+    core.ShutsofortClick();
+    EXPECT_THAT(session.ended, ElementsAre(SessionEndMode::Neustart));
+    EXPECT_FALSE(core.Shutbutton);
+    EXPECT_TRUE(logged("(2)Main: Shutdown durch Button sofort gestartet"));
+    // The request it causes is not intercepted: nothing is queued and it passes.
+    EXPECT_TRUE(core.WMQueryEndSession());
+    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_TRUE(logged("(9)Haupt:  Kein Sync zum Herunterfahren erlaubt"));
+}
+
+TEST_F(ShutdownTest, TheDefaultHoldTimeEndsTheSessionWithTheLastRun) {
+    pairs();
+    EXPECT_EQ(timer2.interval(), 1);
+    EXPECT_FALSE(core.WMQueryEndSession());
+    core.Timer2Timer();  // 1 ms passes at once
+    EXPECT_EQ(core.Shutdownstatus, 3);
+    finishRuns();
+    EXPECT_EQ(core.Shutdownstatus, 7);
+    EXPECT_THAT(session.ended, ElementsAre(SessionEndMode::Herunterfahren));
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -34,32 +34,34 @@ private:
     std::string path_;
 };
 
-bool isFolder(const std::string& path) {
-    FileInfo info;
-    return statPath(path, info) == PathState::Exists && info.type == EntryType::Folder;
-}
+// The destination as it is before the copy. A read-only destination must be replaceable,
+// so its owner gets the right to write.
+struct Destination {
+    bool folder = false;
+};
 
-// A read-only destination must be replaceable: give its owner the right to write.
-void clearAttributes(const std::string& Nach) {
+Destination prepareDestination(const std::string& Nach) {
     FileInfo info;
-    if (statPath(Nach, info) == PathState::Exists && info.type == EntryType::File)
-        setPermissions(Nach, info.mode | S_IWUSR);
+    Destination d;
+    if (statPath(Nach, info) != PathState::Exists) return d;
+    if (info.type == EntryType::File) setPermissions(Nach, info.mode | S_IWUSR);
+    d.folder = info.type == EntryType::Folder;
+    return d;
 }
 
 // The source's last-write time as the engine compares it: whole seconds, rounded down to
-// an even number, so source and copy are the same age in later runs.
+// an even number, so source and copy are the same age in later runs. Local time is a whole
+// number of minutes off UTC, so rounding the UTC seconds is the same.
 timespec comparableTime(const timespec& sourceTime) {
-    timespec result{sourceTime.tv_sec, 0};
-    int64_t seconds = 0;
-    if (unixTimeOfDos(dosDateTimeOfUnix(sourceTime.tv_sec), seconds)) result.tv_sec = seconds;
-    return result;
+    const time_t odd = ((sourceTime.tv_sec % 2) + 2) % 2;
+    return timespec{sourceTime.tv_sec - odd, 0};
 }
 
 }  // namespace
 
 KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nach,
                                   int64_t Groesse) {
-    log(9, "]: Kopie: Prüfe ob schon kopiert:" + Von + " bzw. " + Nach);
+    if (logs(9)) log(9, "]: Kopie: Prüfe ob schon kopiert:" + Von + " bzw. " + Nach);
     if (Auftraege_.contains(Von, Nach)) return KopieErgebnis::Abgelehnt;
     log(9, "]: Kopie: Darf kopieren");
     Auftraege_.add(TAuftrag{0, 1, Groesse, Von, Nach});
@@ -75,34 +77,35 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
 
 KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach,
                                    int64_t Groesse) {
-    clearAttributes(Nach);
-    FileInfo source;
-    if (statPath(Von, source) == PathState::Exists && source.type == EntryType::Link)
-        return copyLink(Von, Nach);
-
+    const Destination destination = prepareDestination(Nach);
     FileHandle from;
     int error = openReadExclusive(Von, from);
+    if (error == ELOOP) {
+        FileInfo source;
+        if (statPath(Von, source) == PathState::Exists && source.type == EntryType::Link)
+            return destination.folder ? copyError(kTargetCreate, Von, Nach) : copyLink(Von, Nach);
+    }
     struct stat st {};
     if (error == 0 && fstat(from.fd(), &st) != 0) error = errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = EISDIR;
     if (error != 0) return copyError(kSourceOpen, Von, Nach);
 
-    if (isFolder(Nach)) return copyError(kTargetCreate, Von, Nach);
-    FileHandle to;
-    std::string tempPath;
-    if (createCopyTemp(Nach, 0600, to, tempPath) != 0) return copyError(kTargetCreate, Von, Nach);
-    TempFile temp(tempPath);
+    if (destination.folder) return copyError(kTargetCreate, Von, Nach);
+    const mode_t rights = st.st_mode & kCopiedBits;
+    CopyTarget to;
+    if (to.create(Nach, rights) != 0) return copyError(kTargetCreate, Von, Nach);
 
-    if (copyContents(from.fd(), to.fd(), Von, Groesse) != 0) return copyError(kCopy, Von, Nach);
+    const bool sparse = st.st_blocks * 512 < st.st_size;
+    if (copyContents(from.fd(), to.fd(), Von, Groesse, st.st_size, sparse) != 0)
+        return copyError(kCopy, Von, Nach);
     setDate(st.st_mtim, to.fd());
-    const bool attributesSet = fchmod(to.fd(), st.st_mode & kCopiedBits) == 0;
+    // The file was created with the source's rights unless the creation mask took some away.
+    const bool attributesSet = (rights & creationMask()) == 0 || fchmod(to.fd(), rights) == 0;
     from.close();
-    if (to.close() != 0) return copyError(kCopy, Von, Nach);
 
     // A cancelled copy leaves the destination as it was.
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
-    if (replaceFile(temp.path(), Nach) != 0) return copyError(kCopy, Von, Nach);
-    temp.placed();
+    if (to.place(Nach) != 0 || to.close() != 0) return copyError(kCopy, Von, Nach);
     if (!attributesSet) return copyError(kAttribute, Von, Nach);
     return KopieErgebnis::Kopiert;
 }
@@ -113,16 +116,14 @@ KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Na
     FileInfo source;
     if (readLink(Von, target) != 0 || statPath(Von, source) != PathState::Exists)
         return copyError(kSourceOpen, Von, Nach);
-    if (isFolder(Nach)) return copyError(kTargetCreate, Von, Nach);
     std::string tempPath;
     if (createLinkTemp(Nach, target, tempPath) != 0) return copyError(kTargetCreate, Von, Nach);
     TempFile temp(tempPath);
 
     log(8, "]: Kopiere direkt " + Von);
-    const timespec time = comparableTime(source.lastWrite);
-    setLastWriteTime(temp.path(), time);
+    setLastWriteTime(temp.path(), comparableTime(source.lastWrite));
     FileInfo copied;
-    if (statPath(temp.path(), copied) == PathState::Exists)
+    if (logs(9) && statPath(temp.path(), copied) == PathState::Exists)
         log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(copied.lastWrite)));
 
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
@@ -133,23 +134,25 @@ KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Na
 
 // Small files in one go; from 100000 bytes on in 99 equal steps and a rest, so that the
 // per-file bar moves by one per step and a cancel stops the copy within a step.
-int Vergleiche::copyContents(int from, int to, const std::string& Von, int64_t Groesse) {
+int Vergleiche::copyContents(int from, int to, const std::string& Von, int64_t Groesse,
+                             int64_t size, bool sparse) {
     int64_t offset = 0;
     int error = 0;
     if (Groesse < kStepThreshold) {
-        log(8, "]: Kopiere direkt " + Von);
-        error = copyBytes(from, to, offset, -1);
+        if (logs(8)) log(8, "]: Kopiere direkt " + Von);
+        error = copyBytes(from, to, offset, -1, size, sparse);
     } else {
-        log(8, "]: Kopiere mit Status " + Von);
+        if (logs(8)) log(8, "]: Kopiere mit Status " + Von);
         const int64_t step = Groesse / kSteps;
         for (int i = 0; i < kSteps && error == 0; ++i) {
-            if (!Kopie->Abgebrochen) error = copyBytes(from, to, offset, step);
+            if (!Kopie->Abgebrochen) error = copyBytes(from, to, offset, step, size, sparse);
             Kopie->ProgProgAusgabe();
         }
-        if (error == 0 && !Kopie->Abgebrochen) error = copyBytes(from, to, offset, -1);
+        if (error == 0 && !Kopie->Abgebrochen)
+            error = copyBytes(from, to, offset, -1, size, sparse);
     }
-    // Holes at the end of the source are not written; the size makes them.
-    if (error == 0 && ftruncate(to, offset) != 0) error = errno;
+    // Holes at the end of a sparse source are not written; the size makes them.
+    if (error == 0 && sparse && ftruncate(to, offset) != 0) error = errno;
     return error;
 }
 
@@ -157,7 +160,8 @@ void Vergleiche::setDate(const timespec& sourceTime, int to) {
     const timespec times[2] = {{0, UTIME_OMIT}, comparableTime(sourceTime)};
     futimens(to, times);
     struct stat st {};
-    if (fstat(to, &st) == 0) log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(st.st_mtim)));
+    if (logs(9) && fstat(to, &st) == 0)
+        log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(st.st_mtim)));
 }
 
 KopieErgebnis Vergleiche::copyError(int kind, const std::string& Von, const std::string& Nach) {

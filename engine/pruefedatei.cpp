@@ -3,33 +3,34 @@
 namespace tandrel {
 namespace {
 
-// The age of one side of an entry: -1 for a missing file or a folder.
-struct Age {
-    DosDateTime value = kDosMissing;
-    bool folder = false;
-    bool unknown = false;
-    int error = 0;
-    int64_t size = 0;
-    timespec lastAccess{};
-};
+// The age of an entry the file system described.
+Vergleiche::Age ageOfEntry(const FileInfo& info) {
+    Vergleiche::Age age;
+    if (info.statError != 0) {
+        age.unknown = true;
+        age.error = info.statError;
+        return age;
+    }
+    age.folder = info.type == EntryType::Folder;
+    if (!age.folder) age.value = dosDateTimeOfUnix(info.lastWrite.tv_sec);
+    age.size = info.size;
+    age.lastAccess = info.lastAccess;
+    return age;
+}
 
-Age ageOf(const std::string& path) {
-    Age age;
+Vergleiche::Age ageOf(const std::string& path) {
+    Vergleiche::Age age;
     FileInfo info;
     switch (statPath(path, info, &age.error)) {
         case PathState::Missing:
-            break;
+            return age;
         case PathState::Unknown:
             age.unknown = true;
-            break;
+            return age;
         case PathState::Exists:
-            age.folder = info.type == EntryType::Folder;
-            if (!age.folder) age.value = dosDateTimeOfUnix(info.lastWrite.tv_sec);
-            age.size = info.size;
-            age.lastAccess = info.lastAccess;
             break;
     }
-    return age;
+    return ageOfEntry(info);
 }
 
 TDateTime dateTimeOfDos(DosDateTime dos) {
@@ -56,16 +57,19 @@ const std::string kZugriffNachSync =
 void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                              const std::string& Unterverz) {
     FileCheck c{E, Von, Nach, Unterverz, Von + Unterverz + E.name, Nach + Unterverz + E.name};
+    // The source is looked at now, so that a file gone since it was listed counts as missing;
+    // the target as its level was listed (an entry of the target is that listing).
     const Age source = ageOf(c.SP);
-    const Age target = ageOf(c.TP);
+    const Age target = inTargetPass_ ? ageOfEntry(E) : listedAge(E.name, c.TP);
     c.As = source.value;
     c.At = target.value;
     // With one side missing, the other file's last access decides whether it was deleted
     // there; that is E, unless E vanished since it was listed.
     c.D = dosDateTimeOfUnix((c.As == kDosMissing ? target.lastAccess : source.lastAccess).tv_sec);
     log(6, "]: Prüfe Datei: " + E.name);
-    log(7, "]: Herkunftsfile: " + dateText(c.As) + " Zielfile: " + dateText(c.At) +
-               " Vergleichsdatum: " + dateText(LetztDat_));
+    if (logs(7))
+        log(7, "]: Herkunftsfile: " + dateText(c.As) + " Zielfile: " + dateText(c.At) +
+                   " Vergleichsdatum: " + dateText(LetztDat_));
 
     // An age that cannot be told is never taken for a missing file.
     if (source.unknown) return passOver(c.SP, source.error);
@@ -86,6 +90,24 @@ void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const st
         default:
             return;
     }
+}
+
+Vergleiche::Age Vergleiche::listedAge(const std::string& name, const std::string& TP) const {
+    FileInfo info;
+    int error = 0;
+    switch (lookupTarget(name, TP, info, error)) {
+        case PathState::Missing:
+            return Age{};
+        case PathState::Unknown: {
+            Age age;
+            age.unknown = true;
+            age.error = error;
+            return age;
+        }
+        case PathState::Exists:
+            break;
+    }
+    return ageOfEntry(info);
 }
 
 void Vergleiche::zweiWege(const FileCheck& c) {
@@ -189,7 +211,9 @@ void Vergleiche::beideBehalten(const FileCheck& c) {
     splitName(c.E.name, base, extension);
     const std::string v1 = c.Unterverz + base + " V1" + extension;
     const std::string v2 = c.Unterverz + base + " V2" + extension;
-    if (renameFile(c.TP, c.Nach + v2) != 0 || renameFile(c.SP, c.Von + v1) != 0)
+    const bool targetRenamed = renameFile(c.TP, c.Nach + v2) == 0;
+    renamedInLevel_ = renamedInLevel_ || targetRenamed;
+    if (!targetRenamed || renameFile(c.SP, c.Von + v1) != 0)
         return log(1, "]: -> Umbenennen zu V1,V2 nicht möglich");
     Kopiere(c.Von + v1, c.Nach + v1, c.E.size);
     Kopiere(c.Nach + v2, c.Von + v2, c.E.size);

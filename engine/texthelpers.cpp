@@ -7,7 +7,8 @@ namespace tandrel {
 namespace {
 
 void insertDot(std::string& text, size_t beforeLast) {
-    if (text.size() > beforeLast) text.insert(text.size() - beforeLast, ".");
+    if (text.size() > beforeLast)
+        text.insert(text.end() - static_cast<std::ptrdiff_t>(beforeLast), '.');
 }
 
 // Replaces the first "." by ","; true when there was one.

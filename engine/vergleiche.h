@@ -5,8 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/copyorders.h"
 #include "engine/progress.h"
@@ -89,10 +92,23 @@ private:
     void rememberRoots();
     void startWalk();
 
+    // The target side of the level being walked, listed once: the file check and the walk
+    // look its entries up instead of asking the file system again for each.
+    struct TargetLevel {
+        std::vector<FileInfo> entries;  // in the order the file system listed them
+        std::unordered_map<std::string_view, size_t> index;
+        // False when some entry could not be described: a name missing from such a listing
+        // is looked for again, so that it counts as unknown rather than missing.
+        bool complete = true;
+        const FileInfo* find(const std::string& name) const;
+    };
+
     // The walk (walk.cpp).
     void Vergleich(const std::string& Unterverz);
+    bool listTargets(const std::string& Unterverz, TargetLevel& level);
     bool sourcePass(const std::string& Unterverz, std::unordered_set<std::string>& names);
-    void targetPass(const std::string& Unterverz, const std::unordered_set<std::string>& names);
+    void targetPass(const std::string& Unterverz, const std::unordered_set<std::string>& names,
+                    const TargetLevel& level);
     void sourceEntry(const FileInfo& E, const std::string& Unterverz);
     void targetEntry(const FileInfo& E, const std::string& Unterverz);
     void sourceFolder(const FileInfo& E, const std::string& Unterverz);
@@ -100,10 +116,25 @@ private:
     void walkNewFolder(const std::string& folder, const std::string& below,
                        const std::string& Unterverz);
     bool isPairRoot(const FileInfo& E) const;
-    bool isExistingFile(const std::string& path) const;
+    PathState lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
+                           int& error) const;
+    bool isExistingFile(const std::string& name, const std::string& path) const;
     void passOver(const std::string& path, int error);
 
+public:
+    // The age of one side of an entry: -1 for a missing file or a folder.
+    struct Age {
+        DosDateTime value = kDosMissing;
+        bool folder = false;
+        bool unknown = false;
+        int error = 0;
+        int64_t size = 0;
+        timespec lastAccess{};
+    };
+
+private:
     // The file check (pruefedatei.cpp).
+    Age listedAge(const std::string& name, const std::string& TP) const;
     struct FileCheck {
         const FileInfo& E;
         const std::string& Von;
@@ -128,7 +159,8 @@ private:
     KopieErgebnis Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse);
     KopieErgebnis copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse);
     KopieErgebnis copyLink(const std::string& Von, const std::string& Nach);
-    int copyContents(int from, int to, const std::string& Von, int64_t Groesse);
+    int copyContents(int from, int to, const std::string& Von, int64_t Groesse, int64_t size,
+                     bool sparse);
     void setDate(const timespec& sourceTime, int to);
     KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach);
 
@@ -140,6 +172,7 @@ private:
     void createBackupFolders(const std::string& backup);
 
     void log(int32_t level, const std::string& text) const;
+    bool logs(int32_t level) const { return ctx_.log.logs(level); }
 
     RunContext ctx_;
     const std::string logPrefix_;   // "Vergl[n" ; texts start with "]: "
@@ -173,6 +206,10 @@ private:
     };
     FolderId vonRoot_;
     FolderId nachRoot_;
+
+    const TargetLevel* targets_ = nullptr;  // of the level being walked
+    bool inTargetPass_ = false;
+    bool renamedInLevel_ = false;  // a rename made a new name in the target level
 };
 
 }  // namespace tandrel

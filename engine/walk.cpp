@@ -18,6 +18,11 @@ DosDateTime accessAge(const FileInfo& E) {
 
 }  // namespace
 
+const FileInfo* Vergleiche::TargetLevel::find(const std::string& name) const {
+    const auto it = index.find(name);
+    return it == index.end() ? nullptr : &entries[it->second];
+}
+
 void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     if (Terminated()) return;
     log(6, "]: **** Verzeichnis: " + UnterverzIn);
@@ -33,9 +38,36 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
 
     const std::string Unterverz = normalised(UnterverzIn);
     Kopie->VerzAusgabe(Unterverz, {});
-    std::unordered_set<std::string> names;
-    if (sourcePass(Unterverz, names) && Art_ == 1) targetPass(Unterverz, names);
+    TargetLevel targets;
+    if (listTargets(Unterverz, targets)) {
+        // The level's state is the walker's; the walks below it have their own.
+        const TargetLevel* const outerTargets = targets_;
+        const bool outerRenamed = renamedInLevel_;
+        targets_ = &targets;
+        renamedInLevel_ = false;
+        std::unordered_set<std::string> names;
+        if (sourcePass(Unterverz, names) && Art_ == 1) targetPass(Unterverz, names, targets);
+        targets_ = outerTargets;
+        renamedInLevel_ = outerRenamed;
+    }
     log(6, "]: **** Verzeichnis fertig: " + Unterverz);
+}
+
+// False when the target level exists but cannot be read: without it no file of the level can
+// be judged, so the level is passed over.
+bool Vergleiche::listTargets(const std::string& Unterverz, TargetLevel& level) {
+    const std::string folder = NachDir_ + Unterverz;
+    const int error = listFolder(folder, level.entries, Unterverz == "/");
+    if (error != 0 && error != ENOENT) {
+        log(1, "]: Verzeichnis nicht lesbar: " + folder + " (" + errorText(error) + ")");
+        return false;
+    }
+    level.index.reserve(level.entries.size());
+    for (size_t i = 0; i < level.entries.size(); ++i) {
+        level.index.emplace(level.entries[i].name, i);
+        level.complete = level.complete && level.entries[i].statError == 0;
+    }
+    return true;
 }
 
 // False when the source level could not be read: then the target must not be judged against
@@ -57,18 +89,18 @@ bool Vergleiche::sourcePass(const std::string& Unterverz, std::unordered_set<std
     return true;
 }
 
+// The target as listed before the first pass, unless a rename of that pass made new names.
 void Vergleiche::targetPass(const std::string& Unterverz,
-                            const std::unordered_set<std::string>& names) {
-    const std::string folder = NachDir_ + Unterverz;
-    std::vector<FileInfo> entries;
-    const int error = listFolder(folder, entries, Unterverz == "/");
-    if (error != 0 && error != ENOENT) {
-        log(1, "]: Verzeichnis nicht lesbar: " + folder + " (" + errorText(error) + ")");
-        return;
-    }
+                            const std::unordered_set<std::string>& names,
+                            const TargetLevel& level) {
+    std::vector<FileInfo> relisted;
+    if (renamedInLevel_) listFolder(NachDir_ + Unterverz, relisted, Unterverz == "/");
+    const std::vector<FileInfo>& entries = renamedInLevel_ ? relisted : level.entries;
     if (entries.empty() || Kopie->Abgebrochen) return;
+    inTargetPass_ = true;
     for (const FileInfo& E : entries)
         if (names.count(E.name) == 0) targetEntry(E, Unterverz);
+    inTargetPass_ = false;
 }
 
 void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
@@ -77,7 +109,7 @@ void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
     if (E.statError != 0) return passOver(path, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
     if (E.type == EntryType::Other) return log(2, "]: Übergangen, keine Datei: " + path);
-    if (ZaehlerArt_ || isExistingFile(NachDir_ + Unterverz + E.name)) Kopie->Progress();
+    if (ZaehlerArt_ || isExistingFile(E.name, NachDir_ + Unterverz + E.name)) Kopie->Progress();
     PruefeDatei(E, VonDir_, NachDir_, Unterverz);
 }
 
@@ -107,13 +139,13 @@ void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
     const std::string below = Unterverz + E.name;
     if (isPairRoot(E)) return log(6, "]: Übergangen, Verzeichnis des Paares: " + VonDir_ + below);
     const std::string T = NachDir_ + below;
-    FileInfo info;
+    FileInfo target;
     int error = 0;
-    switch (statPath(T, info, &error)) {
+    switch (lookupTarget(E.name, T, target, error)) {
         case PathState::Unknown:
             return passOver(T, error);
         case PathState::Exists:
-            if (info.type != EntryType::Folder)
+            if (target.type != EntryType::Folder)
                 return log(1, "]: Übergangen, kein Verzeichnis: " + T);
             Vergleich(below);
             Kopie->VerzAusgabe(Unterverz, {});
@@ -169,9 +201,24 @@ bool Vergleiche::isPairRoot(const FileInfo& E) const {
     return same(vonRoot_) || same(nachRoot_);
 }
 
-bool Vergleiche::isExistingFile(const std::string& path) const {
+// A name of the target level: as listed, or, when the listing could not describe every
+// entry, as the file system tells now, so that it is never taken for missing by mistake.
+PathState Vergleiche::lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
+                                   int& error) const {
+    if (const FileInfo* listed = targets_->find(name)) {
+        info = *listed;
+        error = listed->statError;
+        return error == 0 ? PathState::Exists : PathState::Unknown;
+    }
+    if (targets_->complete) return PathState::Missing;
+    return statPath(path, info, &error);
+}
+
+bool Vergleiche::isExistingFile(const std::string& name, const std::string& path) const {
     FileInfo info;
-    return statPath(path, info) == PathState::Exists && info.type != EntryType::Folder;
+    int error = 0;
+    return lookupTarget(name, path, info, error) == PathState::Exists &&
+           info.type != EntryType::Folder;
 }
 
 // An entry whose state cannot be told is neither copied nor deleted on its account.

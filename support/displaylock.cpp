@@ -16,11 +16,11 @@ void DisplayLock::take(const std::string& prefix, const std::string& text) {
         log_.MainLog(
             9, prefix + "===> Sperre: " + std::to_string(waits) + " wegen " + SperreAusgText());
     setSperreAusgText(text);
-    log_.MainLog(9, prefix + "Sperre errichtet: " + text);
+    if (log_.logs(9)) log_.MainLog(9, prefix + "Sperre errichtet: " + text);
 }
 
 void DisplayLock::release(const std::string& prefix) {
-    log_.MainLog(9, prefix + "Sperre beendet: " + SperreAusgText());
+    if (log_.logs(9)) log_.MainLog(9, prefix + "Sperre beendet: " + SperreAusgText());
     releaseGuard(SperreAusg);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -79,7 +80,9 @@ std::string tempName(const std::string& destination) {
 
 }  // namespace
 
-int copyBytes(int from, int to, int64_t& offset, int64_t count) {
+int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bool sparse) {
+    if (!sparse)
+        return copyRange(from, to, offset, count < 0 ? size : std::min(size, offset + count));
     struct stat st {};
     if (fstat(from, &st) != 0) return errno;
     const int64_t end = count < 0 ? st.st_size : std::min<int64_t>(st.st_size, offset + count);
@@ -108,22 +111,63 @@ bool isCopyTempName(const std::string& name) {
            name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) == 0;
 }
 
-int createCopyTemp(const std::string& destination, mode_t mode, FileHandle& file,
-                   std::string& tempPath) {
+CopyTarget::~CopyTarget() {
+    if (!tempPath_.empty()) unlink(tempPath_.c_str());
+}
+
+int CopyTarget::create(const std::string& destination, mode_t mode) {
+    const std::string folder = folderOf(destination);
+    const int fd =
+        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        file_ = FileHandle(fd);
+        unnamed_ = true;
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = tempName(destination);
-        const int fd =
-            open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0) {
+        const std::string path = tempName(destination);
+        const int named =
+            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (named < 0) {
             if (errno == EEXIST) continue;
             return errno;
         }
-        file = FileHandle(fd);
+        file_ = FileHandle(named);
+        tempPath_ = path;
         // Held while the copy runs, so a folder removal can tell a live copy from a leftover.
-        flock(fd, LOCK_EX | LOCK_NB);
+        flock(named, LOCK_EX | LOCK_NB);
         return 0;
     }
     return EEXIST;
+}
+
+// Links the unnamed file under path; without the right to link by descriptor, through /proc.
+int CopyTarget::linkUnnamed(const std::string& path) {
+    if (linkat(file_.fd(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(file_.fd());
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                          : errno;
+}
+
+int CopyTarget::place(const std::string& destination) {
+    if (unnamed_) {
+        const int linked = linkUnnamed(destination);
+        if (linked != EEXIST) return linked;
+        // Taken: link under a temporary name, locked, and rename that over the destination.
+        flock(file_.fd(), LOCK_EX | LOCK_NB);
+        for (int attempt = 0; attempt < 100 && tempPath_.empty(); ++attempt) {
+            const std::string path = tempName(destination);
+            const int error = linkUnnamed(path);
+            if (error == 0) tempPath_ = path;
+            if (error != 0 && error != EEXIST) return error;
+        }
+        if (tempPath_.empty()) return EEXIST;
+    }
+    if (rename(tempPath_.c_str(), destination.c_str()) != 0) return errno;
+    tempPath_.clear();
+    return 0;
 }
 
 int createLinkTemp(const std::string& destination, const std::string& target,
@@ -158,6 +202,20 @@ int readLink(const std::string& path, std::string& target) {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+mode_t creationMask() {
+    static const mode_t mask = [] {
+        FILE* status = std::fopen("/proc/self/status", "r");
+        if (!status) return mode_t{0777};
+        char line[256];
+        unsigned value = 0777;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) break;
+        std::fclose(status);
+        return static_cast<mode_t>(value & 0777);
+    }();
+    return mask;
 }
 
 void ignoreFileSizeSignal() {

@@ -7,17 +7,40 @@
 
 namespace tandrel {
 
-// Copies the bytes from offset on, count of them or up to the end of `from` when count is
-// negative, to the same place in `to`. Holes stay holes; the kernel copies where it can,
-// otherwise a buffer of 61440 bytes. offset moves past what was copied. 0 or errno.
-int copyBytes(int from, int to, int64_t& offset, int64_t count);
+// Copies the bytes from offset on, count of them or up to size (the source's size when it
+// was opened) when count is negative, to the same place in `to`; the kernel copies where it can,
+// otherwise a buffer of 61440 bytes. For a sparse source the holes stay holes and offset also moves
+// over a hole at the end, which the caller then gives the copy by its size. offset moves past what
+// was copied. 0 or errno.
+int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bool sparse);
 
-// An unfinished copy lives beside its destination under a name of this form, so that a
-// copy cut short never shows under the destination's name and a leftover is recognised.
+// An unfinished copy never shows under its destination's name: it is a file without a name
+// in the destination's folder, or, where the file system has no such files, a file beside
+// the destination under a name of this form, by which a leftover is recognised.
 bool isCopyTempName(const std::string& name);
-// Creates such a file, empty, exclusive and locked, in the folder of destination.
-int createCopyTemp(const std::string& destination, mode_t mode, FileHandle& file,
-                   std::string& tempPath);
+
+// The file a copy writes. It removes itself unless placed.
+class CopyTarget {
+public:
+    CopyTarget() = default;
+    CopyTarget(const CopyTarget&) = delete;
+    CopyTarget& operator=(const CopyTarget&) = delete;
+    ~CopyTarget();
+
+    // Creates the empty file in the folder of destination, open for writing.
+    int create(const std::string& destination, mode_t mode);
+    int fd() const { return file_.fd(); }
+    // Gives the finished file the destination's name, replacing a file of that name.
+    int place(const std::string& destination);
+    int close() { return file_.close(); }
+
+private:
+    int linkUnnamed(const std::string& path);
+
+    FileHandle file_;
+    std::string tempPath_;  // a named file not yet placed
+    bool unnamed_ = false;
+};
 // The same for a link that points at target.
 int createLinkTemp(const std::string& destination, const std::string& target,
                    std::string& tempPath);
@@ -25,6 +48,10 @@ int createLinkTemp(const std::string& destination, const std::string& target,
 int removeStaleCopyTemp(const std::string& path);
 
 int readLink(const std::string& path, std::string& target);
+
+// The process's file creation mask, read without changing it; 0777 when it cannot be read,
+// so that callers then always set the rights themselves.
+mode_t creationMask();
 
 // A file-size limit must end a copy with an error, not the program with a signal.
 void ignoreFileSizeSignal();

@@ -28,6 +28,8 @@ public:
     void Reset(const std::string& Pfad, int32_t Start);
 
     int32_t LogLevel() const { return LogLevel_.load(); }
+    // Whether a line of this level would be written; callers skip building costly texts.
+    bool logs(int32_t level) const { return level <= LogLevel_.load(std::memory_order_relaxed); }
     bool WeiterLog() const { return WeiterLog_.load(); }
     std::string Datei() const;
     int32_t MaxP() const;

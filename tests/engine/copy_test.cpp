@@ -81,6 +81,19 @@ TEST_F(CopyTest, SmallFilesInOneGoLargeOnesIn99StepsAndARest) {
     }
 }
 
+// The size of the copy being written into the target folder, or -1: the unfinished copy has
+// no name there, so it is found among the open files of this process.
+int64_t unfinishedCopySize(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+        if (target.rfind(folder, 0) != 0 || target.find("(deleted)") == std::string::npos) continue;
+        struct stat st {};
+        if (stat(fd.path().c_str(), &st) == 0) return st.st_size;
+    }
+    return -1;
+}
+
 TEST_F(CopyTest, EachStepCopiesItsShareBeforeTheBarMoves) {
     // 100000 bytes: 99 steps of 1010 bytes and a rest of 10.
     file(von("f"), randomBytes(100000));
@@ -88,11 +101,10 @@ TEST_F(CopyTest, EachStepCopiesItsShareBeforeTheBarMoves) {
     std::vector<std::pair<int, int64_t>> samples;
     clock.eachNow = [&] {
         auto kopie = display.kopie();
-        const std::vector<std::string> t =
-            std::filesystem::exists(nach()) ? temps() : std::vector<std::string>{};
-        if (!kopie || t.size() != 1) return;
+        const int64_t size = unfinishedCopySize(nach());
+        if (!kopie || size < 0) return;
         std::lock_guard lock(m);
-        samples.emplace_back(kopie->view().GDateien, statOf(t[0]).st_size);
+        samples.emplace_back(kopie->view().GDateien, size);
     };
     run(oneWay());
     clock.eachNow = nullptr;

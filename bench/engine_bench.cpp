@@ -1,0 +1,386 @@
+// Side-by-side timing of the engine (the headless program) against cp, rsync and unison on
+// the same generated folders. Every tool runs once per round, in a rotated order; the reset
+// before each run is outside the timing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "spawn.h"
+#include "support/datetime.h"
+#include "trees.h"
+
+namespace {
+
+using bench::Measured;
+namespace fs = std::filesystem;
+
+struct Tool {
+    std::string name;
+    std::function<void()> reset;
+    std::function<Measured()> run;
+};
+
+struct Figures {
+    std::vector<double> seconds;
+    long peakKiB = 0;
+    bool failed = false;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::map<std::string, Figures> rounds(const std::vector<Tool>& tools, int count) {
+    std::map<std::string, Figures> figures;
+    for (int round = 0; round < count; ++round) {
+        for (size_t i = 0; i < tools.size(); ++i) {
+            const Tool& tool = tools[(i + round) % tools.size()];
+            tool.reset();
+            sync();
+            const Measured m = tool.run();
+            Figures& f = figures[tool.name];
+            f.seconds.push_back(m.seconds);
+            f.peakKiB = std::max(f.peakKiB, m.peakKiB);
+            f.failed = f.failed || m.status > 1;
+        }
+    }
+    return figures;
+}
+
+void printFigures(const std::vector<Tool>& tools, std::map<std::string, Figures>& figures) {
+    std::printf("  %-22s %9s %19s %12s\n", "tool", "median s", "min - max s", "peak RSS");
+    for (const Tool& tool : tools) {
+        const Figures& f = figures[tool.name];
+        std::printf("  %-22s %9.3f %9.3f - %7.3f %9.1f MB%s\n", tool.name.c_str(),
+                    median(f.seconds), *std::min_element(f.seconds.begin(), f.seconds.end()),
+                    *std::max_element(f.seconds.begin(), f.seconds.end()), f.peakKiB / 1024.0,
+                    f.failed ? "  (exit status > 1)" : "");
+    }
+}
+
+// The engine's time over the peer's, per round, then the median of those ratios.
+double ratio(std::map<std::string, Figures>& figures, const std::string& engine,
+             const std::string& peer, double target, const char* what = "") {
+    const std::vector<double>& e = figures[engine].seconds;
+    const std::vector<double>& p = figures[peer].seconds;
+    std::vector<double> per;
+    for (size_t i = 0; i < e.size() && i < p.size(); ++i) per.push_back(e[i] / p[i]);
+    const double m = median(per);
+    std::printf("  %s / %s: median %.2f (rounds:", engine.c_str(), peer.c_str(), m);
+    for (double r : per) std::printf(" %.2f", r);
+    std::printf(")  target <= %.2f%s  %s\n", target, what, m <= target ? "met" : "MISSED");
+    return m;
+}
+
+void check(const char* what, const std::string& difference) {
+    std::printf("  check %-40s %s\n", what, difference.empty() ? "identical" : difference.c_str());
+}
+
+class Bench {
+public:
+    Bench(std::string exe, std::string root, int roundCount)
+        : exe_(std::move(exe)), root_(std::move(root)), rounds_(roundCount) {
+        home(root_ + "/home0", 0);
+        home(root_ + "/home7", 7);
+    }
+
+    void w1();
+    void w2();
+    void w3();
+    void w4();
+    void twoAtOnce();
+
+private:
+    static void home(const std::string& folder, int level) {
+        fs::create_directories(folder);
+        FILE* f = std::fopen((folder + "/Main.sda").c_str(), "w");
+        std::fprintf(f, "[Allgemein]\nLLev=%d\n[Data]\nAnzSync=2\nLoeschen=1\n", level);
+        std::fclose(f);
+        std::remove((folder + "/Main.log").c_str());
+    }
+    struct Pair {
+        std::string von, nach;
+        int art = 2;
+        int doppelt = 0;
+        time_t letzte = 0;  // 0: never ran
+    };
+    Measured engine(const std::vector<Pair>& pairs, const std::string& homeFolder) {
+        const std::string job = homeFolder + "/bench.kvd";
+        FILE* f = std::fopen(job.c_str(), "w");
+        std::fprintf(f, "[Allgemein]\nAnzahl=%zu\nVersion=2\n", pairs.size());
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            const Pair& p = pairs[i];
+            const tandrel::TDateTime l = p.letzte ? tandrel::fromUnixTime(p.letzte) : 0;
+            std::fprintf(f,
+                         "[Vorgang %zu]\nHerkunft=%s\nZiel=%s\nUnterverzeichnisse=1\nArt=%d\n"
+                         "Doppelt=%d\nZaehlArt=1\nAufrufT=%d\nAufrufS=%d\n",
+                         i + 1, p.von.c_str(), p.nach.c_str(), p.art, p.doppelt,
+                         static_cast<int>(l),
+                         static_cast<int>((l - static_cast<int>(l)) * 86400 + 0.2));
+        }
+        std::fclose(f);
+        return bench::runProgram({exe_, "--run", job}, {"TANDREL_HOME=" + homeFolder});
+    }
+    std::string unisonHome(const std::string& name) const { return root_ + "/" + name; }
+    Measured unison(const std::string& a, const std::string& b, const std::string& archive) {
+        return bench::runProgram({"unison", a, b, "-batch", "-times", "-silent",
+                                  "-confirmbigdel=false", "-ignorearchives=false"},
+                                 {"UNISON=" + archive});
+    }
+
+    const std::string exe_;
+    const std::string root_;
+    const int rounds_;
+};
+
+void Bench::w1() {
+    const std::string src = root_ + "/w1/src", dst = root_ + "/w1/dst";
+    bench::makeTree(src);
+    const auto empty = [dst] {
+        bench::removeTree(dst);
+        fs::create_directories(dst);
+    };
+    std::vector<Tool> tools = {
+        {"engine", empty,
+         [&] {
+             return engine({{src, dst}}, root_ + "/home0");
+         }},
+        {"engine (log level 7)", empty,
+         [&] {
+             return engine({{src, dst}}, root_ + "/home7");
+         }},
+        {"cp -a", empty,
+         [&] {
+             return bench::runProgram({"cp", "-a", src + "/.", dst});
+         }},
+        {"rsync -a", empty,
+         [&] {
+             return bench::runProgram({"rsync", "-a", src + "/", dst + "/"});
+         }},
+    };
+    std::printf("\nW1 initial copy: 20,000 files of 4 KiB in 200 folders, target empty\n");
+    auto figures = rounds(tools, rounds_);
+    printFigures(tools, figures);
+    ratio(figures, "engine", "cp -a", 0.9);
+    ratio(figures, "engine", "rsync -a", 1e9, " (for information)");
+    ratio(figures, "engine (log level 7)", "engine", 1.3);
+    std::printf("  engine peak RSS %.1f MB, target <= 30 MB  %s\n",
+                figures["engine"].peakKiB / 1024.0,
+                figures["engine"].peakKiB <= 30 * 1024 ? "met" : "MISSED");
+    const bench::Snapshot expected = bench::snapshot(src);
+    for (const Tool& tool : tools) {
+        tool.reset();
+        tool.run();
+        check((tool.name + " result").c_str(), bench::compare(expected, bench::snapshot(dst)));
+    }
+}
+
+void Bench::w2() {
+    const std::string src = root_ + "/w2/src", dst = root_ + "/w2/dst";
+    bench::makeTree(src);
+    bench::makeTree(dst);
+    const time_t last = std::time(nullptr) + 4;
+    const std::string archive = unisonHome("unison-w2");
+    fs::create_directories(archive);
+    unison(src, dst, archive);  // its archive, outside the timing
+    const auto nothing = [] {};
+    std::vector<Tool> tools = {
+        {"engine (two-way)", nothing,
+         [&] {
+             return engine({{src, dst, 1, 5, last}}, root_ + "/home0");
+         }},
+        {"rsync -a", nothing,
+         [&] {
+             return bench::runProgram({"rsync", "-a", src + "/", dst + "/"});
+         }},
+        {"unison", nothing, [&] { return unison(src, dst, archive); }},
+    };
+    std::printf("\nW2 no-change rescan: both sides equal\n");
+    auto figures = rounds(tools, rounds_);
+    printFigures(tools, figures);
+    ratio(figures, "engine (two-way)", "rsync -a", 0.9);
+    ratio(figures, "engine (two-way)", "unison", 1e9, " (for information)");
+    std::printf("  engine peak RSS %.1f MB, target <= 30 MB  %s\n",
+                figures["engine (two-way)"].peakKiB / 1024.0,
+                figures["engine (two-way)"].peakKiB <= 30 * 1024 ? "met" : "MISSED");
+    check("both sides afterwards", bench::compare(bench::snapshot(src), bench::snapshot(dst)));
+}
+
+void Bench::w3() {
+    const std::string src = root_ + "/w3/src", dst = root_ + "/w3/dst";
+    fs::create_directories(src);
+    {
+        FILE* f = std::fopen((src + "/gross.bin").c_str(), "w");
+        for (unsigned block = 0; block < 1024; ++block) {
+            const std::string data = bench::randomContent(1 << 20, block + 77);
+            std::fwrite(data.data(), 1, data.size(), f);
+        }
+        std::fclose(f);
+    }
+    const auto emptyAndCache = [src, dst] {
+        bench::removeTree(dst);
+        fs::create_directories(dst);
+        sync();
+        FILE* f = std::fopen((src + "/gross.bin").c_str(), "r");  // into the page cache
+        static char buffer[1 << 20];
+        while (std::fread(buffer, 1, sizeof buffer, f) > 0) {
+        }
+        std::fclose(f);
+    };
+    std::vector<Tool> tools = {
+        {"engine", emptyAndCache,
+         [&] {
+             return engine({{src, dst}}, root_ + "/home0");
+         }},
+        {"cp", emptyAndCache,
+         [&] {
+             return bench::runProgram({"cp", src + "/gross.bin", dst + "/gross.bin"});
+         }},
+        {"rsync -a --whole-file", emptyAndCache,
+         [&] {
+             return bench::runProgram({"rsync", "-a", "--whole-file", src + "/", dst + "/"});
+         }},
+    };
+    std::printf(
+        "\nW3 one file of 1 GiB, target empty; the source is read into the page cache "
+        "before each run\n");
+    auto figures = rounds(tools, rounds_);
+    printFigures(tools, figures);
+    ratio(figures, "engine", "cp", 1.05);
+    ratio(figures, "engine", "rsync -a --whole-file", 1e9, " (for information)");
+    emptyAndCache();
+    tools[0].run();
+    const bench::Snapshot s = bench::snapshot(src), d = bench::snapshot(dst);
+    check("engine copy (contents, time, rights)", bench::compare(s, d));
+    bench::removeTree(src);
+    bench::removeTree(dst);
+}
+
+// From two equal sides: 1% of the files changed on each side (different files, newer times)
+// and 0.5% deleted on one side.
+void Bench::w4() {
+    const std::string a = root_ + "/w4/a", b = root_ + "/w4/b";
+    const std::vector<std::string> files = bench::treeFiles();
+    const time_t changed = 2000000000;
+    time_t last = 0;
+    bench::Snapshot expected;
+    const auto equalSides = [&] {
+        bench::removeTree(a);
+        bench::removeTree(b);
+        bench::makeTree(a);
+        bench::makeTree(b);
+        sync();
+        last = std::time(nullptr) + 4;  // after every file's last access
+    };
+    const auto change = [&] {
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (i % 100 == 0)
+                bench::writeFileAt(a + "/" + files[i], bench::randomContent(4096, 900000 + i),
+                                   changed);
+            if (i % 100 == 50)
+                bench::writeFileAt(b + "/" + files[i], bench::randomContent(4096, 800000 + i),
+                                   changed);
+            if (i % 200 == 25) std::remove((a + "/" + files[i]).c_str());
+        }
+    };
+    const std::string archive = unisonHome("unison-w4");
+    std::vector<Tool> tools = {
+        {"engine (two-way)",
+         [&] {
+             equalSides();
+             change();
+         },
+         [&] {
+             return engine({{a, b, 1, 5, last}}, root_ + "/home0");
+         }},
+        {"unison",
+         [&] {
+             equalSides();
+             bench::removeTree(archive);
+             fs::create_directories(archive);
+             unison(a, b, archive);  // the equal state in its archive
+             change();
+         },
+         [&] { return unison(a, b, archive); }},
+    };
+    // The expected result: the base tree with both sides' changes, without the deleted.
+    equalSides();
+    change();
+    expected = bench::snapshot(a);
+    for (const auto& [path, entry] : bench::snapshot(b))
+        if (entry.mtime == changed) expected[path] = entry;
+    std::printf("\nW4 two-way: 200 files changed on each side, 100 deleted on one side\n");
+    auto figures = rounds(tools, rounds_);
+    printFigures(tools, figures);
+    ratio(figures, "engine (two-way)", "unison", 0.5);
+    for (const Tool& tool : tools) {
+        tool.reset();
+        tool.run();
+        check((tool.name + " side 1").c_str(), bench::compare(expected, bench::snapshot(a)));
+        check((tool.name + " side 2").c_str(), bench::compare(expected, bench::snapshot(b)));
+    }
+}
+
+void Bench::twoAtOnce() {
+    const std::string s1 = root_ + "/zwei/s1", s2 = root_ + "/zwei/s2";
+    const std::string d1 = root_ + "/zwei/d1", d2 = root_ + "/zwei/d2";
+    bench::makeTree(s1, 50, 3);
+    bench::makeTree(s2, 50, 4);
+    const auto empty = [&] {
+        for (const std::string& d : {d1, d2}) {
+            bench::removeTree(d);
+            fs::create_directories(d);
+        }
+    };
+    std::vector<Tool> tools = {
+        {"engine, one pair", empty,
+         [&] {
+             return engine({{s1, d1}}, root_ + "/home0");
+         }},
+        {"engine, two pairs", empty,
+         [&] {
+             return engine({{s1, d1}, {s2, d2}}, root_ + "/home0");
+         }},
+    };
+    std::printf("\nTwo runs at once: two pairs of 10,000 files each against one pair\n");
+    auto figures = rounds(tools, rounds_);
+    printFigures(tools, figures);
+    const double one = median(figures["engine, one pair"].seconds);
+    const double two = median(figures["engine, two pairs"].seconds);
+    const double gain = 2 * one / two;
+    std::printf("  throughput of two runs at once: %.2f x one run  target >= 1.60  %s\n", gain,
+                gain >= 1.6 ? "met" : "MISSED");
+    bench::removeTree(root_ + "/zwei");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int roundCount = 5;
+    if (argc > 1) roundCount = std::max(1, std::atoi(argv[1]));
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/tandrel-bench-XXXXXX";
+    if (!mkdtemp(pattern.data())) return 1;
+    std::printf("engine benchmark in %s, %d rounds, %ld cores\n", pattern.c_str(), roundCount,
+                sysconf(_SC_NPROCESSORS_ONLN));
+    Bench bench(TANDREL_EXE, pattern, roundCount);
+    bench.w1();
+    bench.w2();
+    bench.w3();
+    bench.w4();
+    bench.twoAtOnce();
+    bench::removeTree(pattern);
+    return 0;
+}

@@ -368,6 +368,7 @@ void Bench::twoAtOnce() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::startLauncher();
     int roundCount = 5;
     if (argc > 1) roundCount = std::max(1, std::atoi(argv[1]));
     const char* tmp = std::getenv("TMPDIR");
@@ -375,6 +376,8 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern.data())) return 1;
     std::printf("engine benchmark in %s, %d rounds, %ld cores\n", pattern.c_str(), roundCount,
                 sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("peak RSS includes %.1f MB that any program started here shows (true(1))\n",
+                bench::runProgram({"true"}).peakKiB / 1024.0);
     Bench bench(TANDREL_EXE, pattern, roundCount);
     bench.w1();
     bench.w2();

@@ -55,9 +55,11 @@ void makeTree(const std::string& root, int perFolder, unsigned seed) {
             fs::create_directories(root + name);
         }
     unsigned i = 0;
-    for (const std::string& rel : treeFiles(perFolder))
-        writeFileAt(root + "/" + rel, randomContent(4096, seed * 1000003u + i++),
+    for (const std::string& rel : treeFiles(perFolder)) {
+        writeFileAt(root + "/" + rel, randomContent(4096, seed * 1000003u + i),
                     kFileTime + 2 * (i % 500));
+        ++i;
+    }
 }
 
 namespace {

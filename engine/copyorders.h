@@ -28,14 +28,19 @@ public:
     size_t size() const { return orders_.size(); }
 
 private:
+    // The paths with their hashes, so that a request hashes each path once for both
+    // directions.
     struct Key {
         std::string_view von;
         std::string_view nach;
-        bool operator==(const Key&) const = default;
+        size_t vonHash = 0;
+        size_t nachHash = 0;
+        bool operator==(const Key& other) const { return von == other.von && nach == other.nach; }
     };
     struct KeyHash {
         size_t operator()(const Key& k) const;
     };
+    static Key keyOf(std::string_view von, std::string_view nach);
 
     std::deque<TAuftrag> orders_;  // a deque keeps its elements in place, so keys stay valid
     std::unordered_set<Key, KeyHash> keys_;

@@ -40,9 +40,11 @@ struct Destination {
     bool folder = false;
 };
 
-Destination prepareDestination(const std::string& Nach) {
+// A destination the file check has just found missing is not looked at again.
+Destination prepareDestination(const std::string& Nach, const Vergleiche::Age* known) {
     FileInfo info;
     Destination d;
+    if (known && !known->unknown && !known->folder && known->value == kDosMissing) return d;
     if (statPath(Nach, info) != PathState::Exists) return d;
     if (info.type == EntryType::File) setPermissions(Nach, info.mode | S_IWUSR);
     d.folder = info.type == EntryType::Folder;
@@ -59,8 +61,8 @@ timespec comparableTime(const timespec& sourceTime) {
 
 }  // namespace
 
-KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nach,
-                                  int64_t Groesse) {
+KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse,
+                                  const Age* nachAge) {
     if (logs(9)) log(9, "]: Kopie: Prüfe ob schon kopiert:" + Von + " bzw. " + Nach);
     if (Auftraege_.contains(Von, Nach)) return KopieErgebnis::Abgelehnt;
     log(9, "]: Kopie: Darf kopieren");
@@ -68,16 +70,16 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
 
     Kopie->KopieAusgabe(Von, Groesse);
-    const KopieErgebnis result = copyFile(Von, Nach, Groesse);
+    const KopieErgebnis result = copyFile(Von, Nach, Groesse, nachAge);
     ++Kopie->ToDo;
     Kopie->ProgMaxAusgabe();
     log(9, "]: Kopie abgeschlossen");
     return result;
 }
 
-KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach,
-                                   int64_t Groesse) {
-    const Destination destination = prepareDestination(Nach);
+KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,
+                                   const Age* nachAge) {
+    const Destination destination = prepareDestination(Nach, nachAge);
     FileHandle from;
     int error = openReadExclusive(Von, from);
     if (error == ELOOP) {

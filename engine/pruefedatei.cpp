@@ -33,11 +33,6 @@ Vergleiche::Age ageOf(const std::string& path) {
     return ageOfEntry(info);
 }
 
-TDateTime dateTimeOfDos(DosDateTime dos) {
-    int64_t seconds = 0;
-    return unixTimeOfDos(dos, seconds) ? fromUnixTime(seconds) : 0;
-}
-
 std::string dateText(DosDateTime dos) {
     return dos < 1 ? "unbekannt" : logTimeStamp(dateTimeOfDos(dos));
 }
@@ -56,20 +51,32 @@ const std::string kZugriffNachSync =
 
 void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                              const std::string& Unterverz) {
-    FileCheck c{E, Von, Nach, Unterverz, Von + Unterverz + E.name, Nach + Unterverz + E.name};
+    FileCheck c{E,
+                Von,
+                Nach,
+                Unterverz,
+                Von + Unterverz + E.name,
+                Nach + Unterverz + E.name,
+                kDosMissing,
+                kDosMissing,
+                0,
+                {},
+                {}};
     // The source is looked at now, so that a file gone since it was listed counts as missing;
     // the target as its level was listed (an entry of the target is that listing).
     const Age source = ageOf(c.SP);
     const Age target = inTargetPass_ ? ageOfEntry(E) : listedAge(E.name, c.TP);
     c.As = source.value;
     c.At = target.value;
+    c.source = source;
+    c.target = target;
     // With one side missing, the other file's last access decides whether it was deleted
     // there; that is E, unless E vanished since it was listed.
     c.D = dosDateTimeOfUnix((c.As == kDosMissing ? target.lastAccess : source.lastAccess).tv_sec);
-    log(6, "]: Prüfe Datei: " + E.name);
+    say(6, "]: Prüfe Datei: ", E.name);
     if (logs(7))
-        log(7, "]: Herkunftsfile: " + dateText(c.As) + " Zielfile: " + dateText(c.At) +
-                   " Vergleichsdatum: " + dateText(LetztDat_));
+        say(7, "]: Herkunftsfile: ", dateText(c.As), " Zielfile: ", dateText(c.At),
+            " Vergleichsdatum: ", dateText(LetztDat_));
 
     // An age that cannot be told is never taken for a missing file.
     if (source.unknown) return passOver(c.SP, source.error);
@@ -80,8 +87,8 @@ void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const st
             // as missing there.
             if ((source.folder && target.value != kDosMissing) ||
                 (target.folder && source.value != kDosMissing))
-                return log(1, "]: Übergangen, Datei und Verzeichnis gleichen Namens: " + c.TP +
-                                  " und " + c.SP);
+                return say(1, "]: Übergangen, Datei und Verzeichnis gleichen Namens: ", c.TP,
+                           " und ", c.SP);
             return zweiWege(c);
         case 2:
             return einWeg(c);
@@ -118,36 +125,36 @@ void Vergleiche::zweiWege(const FileCheck& c) {
     const std::string& name = c.E.name;
     if (As == At) return log(6, kKeineAenderung);
     if (At > L && As > L) {
-        log(1, "]: Doppelt geändert: " + c.TP + " und " + c.SP);
+        say(1, "]: Doppelt geändert: ", c.TP, " und ", c.SP);
         return doppeltGeaendert(c);
     }
     if (As > At && At == kDosMissing && L < D) {
-        Kopiere(c.SP, c.TP, c.E.size);
-        log(2, "]: Kopiert: " + name + " aus Verzeichnis " + c.Von);
+        Kopiere(c.SP, c.TP, c.E.size, &c.target);
+        say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Von);
         return log(7, kZugriffNachSync + c.Nach);
     }
     if (As > At && At == kDosMissing) {
         DelFile(c.SP);
-        log(2, "]: Gelöscht: " + name + " aus Verzeichnis " + c.Von);
-        return log(7, "]:                weil nicht in " + c.Nach + " gefunden");
+        say(2, "]: Gelöscht: ", name, " aus Verzeichnis ", c.Von);
+        return say(7, "]:                weil nicht in ", c.Nach, " gefunden");
     }
     if (As > At) {
-        Kopiere(c.SP, c.TP, ageOf(c.SP).size);
-        log(2, "]: Kopiert: " + name + " aus Verzeichnis " + c.Von);
+        Kopiere(c.SP, c.TP, ageOf(c.SP).size, &c.target);
+        say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Von);
         return log(7, "]:              Andere Version vor letztem Sync geändert");
     }
     if (As == kDosMissing && L < D) {
-        Kopiere(c.TP, c.SP, c.E.size);
-        log(2, "]: Kopiert: " + name + " aus Verzeichnis " + c.Nach);
+        Kopiere(c.TP, c.SP, c.E.size, &c.source);
+        say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Nach);
         return log(7, kZugriffNachSync + c.Von);
     }
     if (As == kDosMissing) {
         DelFile(c.TP);
-        log(2, "]: Gelöscht: " + name + " aus Verzeichnis " + c.Nach);
-        return log(7, "]:                weil nicht in " + c.Von + " gefunden");
+        say(2, "]: Gelöscht: ", name, " aus Verzeichnis ", c.Nach);
+        return say(7, "]:                weil nicht in ", c.Von, " gefunden");
     }
-    Kopiere(c.TP, c.SP, ageOf(c.TP).size);
-    log(2, "]: Kopiert: " + name + " aus Verzeichnis " + c.Nach);
+    Kopiere(c.TP, c.SP, ageOf(c.TP).size, &c.source);
+    say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Nach);
     log(7, "]:                Andere Version nach letztem Sync geändert");
 }
 
@@ -160,15 +167,15 @@ void Vergleiche::doppeltGeaendert(const FileCheck& c) {
     switch (DoppeltAkt) {
         case 1:
             if (c.At > c.As)
-                Kopiere(c.TP, c.SP, c.E.size);
+                Kopiere(c.TP, c.SP, c.E.size, &c.source);
             else
-                Kopiere(c.SP, c.TP, c.E.size);
+                Kopiere(c.SP, c.TP, c.E.size, &c.target);
             return log(2, "]: -> Neueren kopiert");
         case 2:
-            Kopiere(c.SP, c.TP, c.E.size);
+            Kopiere(c.SP, c.TP, c.E.size, &c.target);
             return log(2, "]: -> Herkunft behalten");
         case 3:
-            Kopiere(c.TP, c.SP, c.E.size);
+            Kopiere(c.TP, c.SP, c.E.size, &c.source);
             return log(2, "]: -> Ziel behalten");
         case 4:
             return beideBehalten(c);
@@ -223,20 +230,20 @@ void Vergleiche::beideBehalten(const FileCheck& c) {
 void Vergleiche::einWeg(const FileCheck& c) {
     const DosDateTime L = LetztDat_;
     if (c.At > L && Doppelt_ != 0) {
-        Kopiere(c.SP, c.TP, c.E.size);
-        return log(2, "]: Wegen Ziel kopiere " + c.E.name + " aus " + c.Unterverz);
+        Kopiere(c.SP, c.TP, c.E.size, &c.target);
+        return say(2, "]: Wegen Ziel kopiere ", c.E.name, " aus ", c.Unterverz);
     }
     if (c.As > L && (Doppelt_ == 0 || Doppelt_ == 2)) {
-        Kopiere(c.SP, c.TP, c.E.size);
-        return log(2, "]: Herkunft kopiere " + c.E.name + " aus " + c.Unterverz);
+        Kopiere(c.SP, c.TP, c.E.size, &c.target);
+        return say(2, "]: Herkunft kopiere ", c.E.name, " aus ", c.Unterverz);
     }
     log(6, kKeineAenderung);
 }
 
 void Vergleiche::archiv(const FileCheck& c) {
     if (Doppelt_ == 0 && !(c.As > LetztDat_)) return log(6, kKeineAenderung);
-    Kopiere(c.SP, c.TP, c.E.size);
-    log(2, "]: Archiv kopiere " + c.E.name + " aus " + c.Unterverz);
+    Kopiere(c.SP, c.TP, c.E.size, &c.target);
+    say(2, "]: Archiv kopiere ", c.E.name, " aus ", c.Unterverz);
 }
 
 }  // namespace tandrel

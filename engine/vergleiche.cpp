@@ -108,7 +108,7 @@ void Vergleiche::finish() {
 }
 
 void Vergleiche::log(int32_t level, const std::string& text) const {
-    ctx_.log.MainLog(level, logPrefix_ + text);
+    if (logs(level)) ctx_.log.MainLog(level, logPrefix_ + text);
 }
 
 void Vergleiche::Execute() {

@@ -145,6 +145,8 @@ private:
         DosDateTime As = kDosMissing;
         DosDateTime At = kDosMissing;
         DosDateTime D = 0;  // last access of the file that exists
+        Age source;
+        Age target;
     };
     void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                      const std::string& Unterverz);
@@ -156,8 +158,11 @@ private:
     void archiv(const FileCheck& c);
 
     // The copy (kopiere.cpp).
-    KopieErgebnis Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse);
-    KopieErgebnis copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse);
+    // nachAge, when given, is what the file check just found at Nach.
+    KopieErgebnis Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse,
+                          const Age* nachAge = nullptr);
+    KopieErgebnis copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,
+                           const Age* nachAge);
     KopieErgebnis copyLink(const std::string& Von, const std::string& Nach);
     int copyContents(int from, int to, const std::string& Von, int64_t Groesse, int64_t size,
                      bool sparse);
@@ -172,6 +177,14 @@ private:
     void createBackupFolders(const std::string& backup);
 
     void log(int32_t level, const std::string& text) const;
+    // The same, with the text put together only when the line is written.
+    template <typename... Parts>
+    void say(int32_t level, const Parts&... parts) const {
+        if (!logs(level)) return;
+        std::string text;
+        (text += ... += parts);
+        log(level, text);
+    }
     bool logs(int32_t level) const { return ctx_.log.logs(level); }
 
     RunContext ctx_;

@@ -105,20 +105,20 @@ void Vergleiche::targetPass(const std::string& Unterverz,
 
 void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
     if (isCopyTempName(E.name)) return;
-    const std::string path = VonDir_ + Unterverz + E.name;
-    if (E.statError != 0) return passOver(path, E.statError);
+    if (E.statError != 0) return passOver(VonDir_ + Unterverz + E.name, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
-    if (E.type == EntryType::Other) return log(2, "]: Übergangen, keine Datei: " + path);
+    if (E.type == EntryType::Other)
+        return say(2, "]: Übergangen, keine Datei: ", VonDir_, Unterverz, E.name);
     if (ZaehlerArt_ || isExistingFile(E.name, NachDir_ + Unterverz + E.name)) Kopie->Progress();
     PruefeDatei(E, VonDir_, NachDir_, Unterverz);
 }
 
 void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
     if (isCopyTempName(E.name)) return;
-    const std::string path = NachDir_ + Unterverz + E.name;
-    if (E.statError != 0) return passOver(path, E.statError);
+    if (E.statError != 0) return passOver(NachDir_ + Unterverz + E.name, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return targetFolder(E, Unterverz);
-    if (E.type == EntryType::Other) return log(2, "]: Übergangen, keine Datei: " + path);
+    if (E.type == EntryType::Other)
+        return say(2, "]: Übergangen, keine Datei: ", NachDir_, Unterverz, E.name);
     if (!ZaehlerArt_) Kopie->Progress();
     const std::string source = VonDir_ + Unterverz + E.name;
     FileInfo info;

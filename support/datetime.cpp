@@ -152,6 +152,17 @@ bool unixTimeOfDos(DosDateTime dos, int64_t& seconds) {
     return true;
 }
 
+TDateTime dateTimeOfDos(DosDateTime dos) {
+    if (dos <= 0) return 0;
+    const uint32_t v = static_cast<uint32_t>(dos);
+    const uint32_t date = v >> 16;
+    const uint32_t time = v & 0xFFFF;
+    return encodeDateTime(static_cast<int>((date >> 9) + 1980), static_cast<int>((date >> 5) & 0xF),
+                          static_cast<int>(date & 0x1F), static_cast<int>(time >> 11),
+                          static_cast<int>((time >> 5) & 0x3F),
+                          static_cast<int>((time & 0x1F) * 2));
+}
+
 std::string logTimeStamp(TDateTime value) {
     const DateTimeParts p = decodeDateTime(value);
     char buffer[32];

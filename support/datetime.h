@@ -43,6 +43,8 @@ DosDateTime dosDateTime(TDateTime value);
 DosDateTime dosDateTimeOfUnix(int64_t seconds);
 // The moment a DOS date-time stands for, as seconds since the epoch (local time).
 bool unixTimeOfDos(DosDateTime dos, int64_t& seconds);
+// The local date-time a DOS date-time holds, read from its fields; 0 for 0 and -1.
+TDateTime dateTimeOfDos(DosDateTime dos);
 
 // "dd.mm.yy hh:nn:ss " with its trailing blank, as log lines and the engine use it.
 std::string logTimeStamp(TDateTime value);

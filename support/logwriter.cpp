@@ -1,10 +1,12 @@
 #include "support/logwriter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "support/buildinfo.h"
 #include "support/fileio.h"
@@ -137,25 +139,41 @@ void LogWriter::MainLog(int32_t log, const std::string& Text) {
     const std::string line = FktLogText_ + "/(" + std::to_string(log) + ")" + Text + "\r\n";
     LogFailureAnswer answer = LogFailureAnswer::Retry;
     while (answer == LogFailureAnswer::Retry && WeiterLog_ && LogLevel_ > 0) {
-        // Opening and closing happen outside the guard, so that only the write itself is
-        // serialised; a rotation or a new file in between makes the holder open again.
-        const uint64_t generation = generation_.load();
-        const std::shared_ptr<const std::string> path = openPath_.load();
-        FileHandle file(path ? openAppend(*path, false) : -1);
         std::string stamp = logTimeStamp(clock_.now());
         GuardHold hold(InUse, wait_);
         if (hold.waits() > 0) stamp = logTimeStamp(clock_.now());
-        if (generation_.load() != generation) file = FileHandle(openAppend(Datei_, false));
-        const bool written = appendMessage(file, stamp, line, Text.size(), hold.waits());
+        const bool written = appendMessage(openLogFile(), stamp, line, Text.size(), hold.waits());
+        if (!written) logFile_.close();  // opened again for the next line
         const bool warn = LogWarnung_;
         hold.release();
-        file.close();
         if (written || !warn) return;
         answer = dialogs_.askLogFailure(kTitle,
                                         "Zugriff auf Logdatei fehlgeschlagen.\rSoll weiter in die "
                                         "Logdatei geschrieben werden?");
         if (answer == LogFailureAnswer::Abort) WeiterLog_ = false;
     }
+}
+
+// The log file stays open between lines. It is opened again after a rotation or a new path,
+// and when, looked at once a second, the path no longer leads to it (deleted or replaced by
+// someone else): then the lines go where the path says, or the failure is reported. The
+// caller holds InUse.
+const FileHandle& LogWriter::openLogFile() {
+    const auto now = std::chrono::steady_clock::now();
+    bool fresh = logFile_.isOpen() && logGeneration_ == generation_.load();
+    if (fresh && now - logChecked_ >= std::chrono::seconds(1)) {
+        struct stat open {
+        }, named{};
+        fresh = fstat(logFile_.fd(), &open) == 0 && stat(Datei_.c_str(), &named) == 0 &&
+                open.st_ino == named.st_ino && open.st_dev == named.st_dev;
+        logChecked_ = now;
+    }
+    if (!fresh) {
+        logGeneration_ = generation_.load();
+        logFile_ = FileHandle(openAppend(Datei_, false));
+        logChecked_ = now;
+    }
+    return logFile_;
 }
 
 // One attempt at the message line; the caller holds InUse.
@@ -197,7 +215,6 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     AnzP_ = 0;
     WeiterLog_ = true;
     Datei_ = ini.readString("Allgemein", "LDat", Pfad + "Main.log");
-    openPath_.store(std::make_shared<const std::string>(Datei_));
     ++generation_;
     LogWarnung_ = ini.readBool("Allgemein", "LWarn", true);
     Rotieren_ = ini.readInteger("Allgemein", "LArt", 0);

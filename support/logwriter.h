@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ public:
     int32_t AnzP() const;
 
 private:
+    const FileHandle& openLogFile();
     bool appendMessage(const FileHandle& file, const std::string& stamp, const std::string& line,
                        size_t textLength, int TestUse);
     bool rotiere(const std::string& Datei);
@@ -53,12 +55,13 @@ private:
     std::atomic<int32_t> LogLevel_{0};
     std::atomic<int32_t> Rotieren_{0};
     std::atomic<bool> WeiterLog_{true};
-    // The log file's path for opening outside the guard, and a count of the changes that
-    // make a file opened before them the wrong one (a rotation, a new path).
-    std::atomic<std::shared_ptr<const std::string>> openPath_;
+    // Counts the changes that make an open log file the wrong one (a rotation, a new path).
     std::atomic<uint64_t> generation_{0};
 
     // Guarded by InUse.
+    FileHandle logFile_;
+    uint64_t logGeneration_ = 0;
+    std::chrono::steady_clock::time_point logChecked_{};
     std::string Datei_;
     std::string HPfad_;
     std::string FktLogText_;

@@ -1,6 +1,7 @@
 // Side-by-side timing of the engine (the headless program) against cp, rsync and unison on
 // the same generated folders. Every tool runs once per round, in a rotated order; the reset
 // before each run is outside the timing.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ struct Figures {
     long peakKiB = 0;
     bool failed = false;
 };
+
+constexpr double kNoTarget = 1e9;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -78,9 +81,15 @@ double ratio(std::map<std::string, Figures>& figures, const std::string& engine,
     std::vector<double> per;
     for (size_t i = 0; i < e.size() && i < p.size(); ++i) per.push_back(e[i] / p[i]);
     const double m = median(per);
+    const double best =
+        *std::min_element(e.begin(), e.end()) / *std::min_element(p.begin(), p.end());
     std::printf("  %s / %s: median %.2f (rounds:", engine.c_str(), peer.c_str(), m);
     for (double r : per) std::printf(" %.2f", r);
-    std::printf(")  target <= %.2f%s  %s\n", target, what, m <= target ? "met" : "MISSED");
+    if (target >= kNoTarget)
+        std::printf("; best times %.2f)  for information\n", best);
+    else
+        std::printf("; best times %.2f)  target <= %.2f%s  %s\n", best, target, what,
+                    m <= target ? "met" : "MISSED");
     return m;
 }
 
@@ -174,7 +183,7 @@ void Bench::w1() {
     auto figures = rounds(tools, rounds_);
     printFigures(tools, figures);
     ratio(figures, "engine", "cp -a", 0.9);
-    ratio(figures, "engine", "rsync -a", 1e9, " (for information)");
+    ratio(figures, "engine", "rsync -a", kNoTarget);
     ratio(figures, "engine (log level 7)", "engine", 1.3);
     std::printf("  engine peak RSS %.1f MB, target <= 30 MB  %s\n",
                 figures["engine"].peakKiB / 1024.0,
@@ -211,7 +220,7 @@ void Bench::w2() {
     auto figures = rounds(tools, rounds_);
     printFigures(tools, figures);
     ratio(figures, "engine (two-way)", "rsync -a", 0.9);
-    ratio(figures, "engine (two-way)", "unison", 1e9, " (for information)");
+    ratio(figures, "engine (two-way)", "unison", kNoTarget);
     std::printf("  engine peak RSS %.1f MB, target <= 30 MB  %s\n",
                 figures["engine (two-way)"].peakKiB / 1024.0,
                 figures["engine (two-way)"].peakKiB <= 30 * 1024 ? "met" : "MISSED");
@@ -228,6 +237,8 @@ void Bench::w3() {
             std::fwrite(data.data(), 1, data.size(), f);
         }
         std::fclose(f);
+        const timespec times[2] = {{bench::kFileTime, 0}, {bench::kFileTime, 0}};
+        utimensat(AT_FDCWD, (src + "/gross.bin").c_str(), times, 0);
     }
     const auto emptyAndCache = [src, dst] {
         bench::removeTree(dst);
@@ -259,7 +270,7 @@ void Bench::w3() {
     auto figures = rounds(tools, rounds_);
     printFigures(tools, figures);
     ratio(figures, "engine", "cp", 1.05);
-    ratio(figures, "engine", "rsync -a --whole-file", 1e9, " (for information)");
+    ratio(figures, "engine", "rsync -a --whole-file", kNoTarget);
     emptyAndCache();
     tools[0].run();
     const bench::Snapshot s = bench::snapshot(src), d = bench::snapshot(dst);

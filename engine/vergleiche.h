@@ -113,6 +113,8 @@ private:
     void targetEntry(const FileInfo& E, const std::string& Unterverz);
     void sourceFolder(const FileInfo& E, const std::string& Unterverz);
     void targetFolder(const FileInfo& E, const std::string& Unterverz);
+    bool walkBoth(PathState state, const FileInfo& other, int error, const std::string& otherPath,
+                  const std::string& below, const std::string& Unterverz);
     void walkNewFolder(const std::string& folder, const std::string& below,
                        const std::string& Unterverz);
     bool isPairRoot(const FileInfo& E) const;

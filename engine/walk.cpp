@@ -141,18 +141,8 @@ void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
     const std::string T = NachDir_ + below;
     FileInfo target;
     int error = 0;
-    switch (lookupTarget(E.name, T, target, error)) {
-        case PathState::Unknown:
-            return passOver(T, error);
-        case PathState::Exists:
-            if (target.type != EntryType::Folder)
-                return log(1, "]: Übergangen, kein Verzeichnis: " + T);
-            Vergleich(below);
-            Kopie->VerzAusgabe(Unterverz, {});
-            return;
-        case PathState::Missing:
-            break;
-    }
+    if (walkBoth(lookupTarget(E.name, T, target, error), target, error, T, below, Unterverz))
+        return;
     if (Art_ == 1 && LetztDat_ > accessAge(E)) return DelDir(VonDir_ + below);
     walkNewFolder(T, below, Unterverz);
 }
@@ -161,22 +151,35 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
     const std::string below = Unterverz + E.name;
     if (isPairRoot(E)) return log(6, "]: Übergangen, Verzeichnis des Paares: " + NachDir_ + below);
     const std::string S = VonDir_ + below;
-    FileInfo info;
+    FileInfo source;
     int error = 0;
-    switch (statPath(S, info, &error)) {
+    if (walkBoth(statPath(S, source, &error), source, error, S, below, Unterverz)) return;
+    if (LetztDat_ > accessAge(E)) return DelDir(NachDir_ + below);
+    walkNewFolder(S, below, Unterverz);
+}
+
+// A folder of one side, as its counterpart on the other side is: walked when both are
+// folders, passed over when the other cannot be looked at or is no folder. False when the
+// other side has nothing of that name.
+bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
+                          const std::string& otherPath, const std::string& below,
+                          const std::string& Unterverz) {
+    switch (state) {
         case PathState::Unknown:
-            return passOver(S, error);
+            passOver(otherPath, error);
+            return true;
         case PathState::Exists:
-            if (info.type != EntryType::Folder)
-                return log(1, "]: Übergangen, kein Verzeichnis: " + S);
+            if (other.type != EntryType::Folder) {
+                log(1, "]: Übergangen, kein Verzeichnis: " + otherPath);
+                return true;
+            }
             Vergleich(below);
             Kopie->VerzAusgabe(Unterverz, {});
-            return;
+            return true;
         case PathState::Missing:
             break;
     }
-    if (LetztDat_ > accessAge(E)) return DelDir(NachDir_ + below);
-    walkNewFolder(S, below, Unterverz);
+    return false;
 }
 
 // A folder new on one side: created on the other and walked as if the pair never ran, so

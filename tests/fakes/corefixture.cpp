@@ -61,19 +61,9 @@ void CoreFixture::finishRuns() {
 
 std::vector<std::string> CoreFixture::logLines(const std::string& prefix) const {
     std::vector<std::string> result;
-    const std::string text = readFile(dir / "Main.log");
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const size_t level = line.find("/(");
-        if (level != std::string::npos) {
-            const std::string rest = line.substr(level + 1);
-            const size_t text0 = rest.find(')') + 1;
-            if (rest.compare(text0, prefix.size(), prefix) == 0) result.push_back(rest);
-        }
-        start = end + 2;
+    for (const std::string& line : logTexts(dir / "Main.log")) {
+        const size_t text = line.find(')') + 1;
+        if (line.compare(text, prefix.size(), prefix) == 0) result.push_back(line);
     }
     return result;
 }

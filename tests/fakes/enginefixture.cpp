@@ -98,17 +98,8 @@ std::map<std::string, std::string> EngineFixture::tree(const std::string& root) 
 
 std::vector<std::string> EngineFixture::runLines() const {
     std::vector<std::string> result;
-    const std::string text = readFile(dir / "Main.log");
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        const size_t level = line.find("/(");
-        if (level != std::string::npos && line.find("Vergl[", level) != std::string::npos)
-            result.push_back(line.substr(level + 1));
-        start = end + 2;
-    }
+    for (const std::string& line : logTexts(dir / "Main.log"))
+        if (line.find("Vergl[") != std::string::npos) result.push_back(line);
     return result;
 }
 

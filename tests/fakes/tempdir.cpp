@@ -40,6 +40,21 @@ void writeFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
+std::vector<std::string> logTexts(const std::string& path) {
+    std::vector<std::string> result;
+    const std::string text = readFile(path);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const size_t level = line.find("/(");
+        if (level != std::string::npos) result.push_back(line.substr(level + 1));
+        start = end + 2;
+    }
+    return result;
+}
+
 bool fileExists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;

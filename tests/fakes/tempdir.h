@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tandrel::test {
 
@@ -27,6 +28,8 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
+// The lines of a log file without date and tag: "(level)text".
+std::vector<std::string> logTexts(const std::string& path);
 void setMtime(const std::string& path, time_t seconds);
 
 // Runs body in a child process and returns its exit code (the body's result), or -1.

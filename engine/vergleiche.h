@@ -78,6 +78,16 @@ public:
     DosDateTime LetztDat() const { return LetztDat_; }
     int64_t Zaehler() const { return Zaehler_; }
 
+    // The age of one side of an entry: -1 for a missing file or a folder.
+    struct Age {
+        DosDateTime value = kDosMissing;
+        bool folder = false;
+        bool unknown = false;
+        int error = 0;
+        int64_t size = 0;
+        timespec lastAccess{};
+    };
+
 private:
     Vergleiche(int32_t number, const RunContext& context, const std::string& VonVerz,
                const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl, int8_t W2,
@@ -123,18 +133,6 @@ private:
     bool isExistingFile(const std::string& name, const std::string& path) const;
     void passOver(const std::string& path, int error);
 
-public:
-    // The age of one side of an entry: -1 for a missing file or a folder.
-    struct Age {
-        DosDateTime value = kDosMissing;
-        bool folder = false;
-        bool unknown = false;
-        int error = 0;
-        int64_t size = 0;
-        timespec lastAccess{};
-    };
-
-private:
     // The file check (pruefedatei.cpp).
     Age listedAge(const std::string& name, const std::string& TP) const;
     struct FileCheck {

@@ -43,12 +43,15 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
         // The level's state is the walker's; the walks below it have their own.
         const TargetLevel* const outerTargets = targets_;
         const bool outerRenamed = renamedInLevel_;
+        const bool outerTargetPass = inTargetPass_;
         targets_ = &targets;
         renamedInLevel_ = false;
+        inTargetPass_ = false;
         std::unordered_set<std::string> names;
         if (sourcePass(Unterverz, names) && Art_ == 1) targetPass(Unterverz, names, targets);
         targets_ = outerTargets;
         renamedInLevel_ = outerRenamed;
+        inTargetPass_ = outerTargetPass;
     }
     log(6, "]: **** Verzeichnis fertig: " + Unterverz);
 }
@@ -100,7 +103,6 @@ void Vergleiche::targetPass(const std::string& Unterverz,
     inTargetPass_ = true;
     for (const FileInfo& E : entries)
         if (names.count(E.name) == 0) targetEntry(E, Unterverz);
-    inTargetPass_ = false;
 }
 
 void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {

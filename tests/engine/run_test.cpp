@@ -299,6 +299,26 @@ TEST_F(RunTest, FolderOnOneSideOnly) {
     }
 }
 
+TEST_F(RunTest, AFolderWalkedFromTheTargetPassComparesItsFilesAsSourceAndTarget) {
+    // The source folder appears after the source level was listed, so the target's pass
+    // walks it: its files must still be taken as the source's.
+    file(von("a"), "a");
+    file(nach("a"), "a");
+    file(nach("neu/f"), "alt");
+    bool made = false;
+    clock.eachNow = [&] {
+        if (made || !display.kopie() || display.kopie()->fort() != 1) return;
+        made = true;
+        file(von("neu/f"), "neu", kFuture);
+    };
+    RunParams p = params();
+    p.letzte = lastRunBeforeFiles();
+    run(p);
+    clock.eachNow = nullptr;
+    EXPECT_TRUE(made);
+    EXPECT_EQ(test::readFile(nach("neu/f")), "neu");
+}
+
 TEST_F(RunTest, WalkLogsEachLevel) {
     file(von("a/b/f"), "f");
     RunParams p = params();

@@ -140,6 +140,24 @@ TEST_F(CopyTest, TheCopyTakesTheSourcesDateAndAccessRights) {
     }
 }
 
+TEST_F(CopyTest, AnUnprivilegedUserCopiesNewAndExistingFiles) {
+    // Without privileges the finished copy is linked into place another way.
+    file(von("neu"), "neu", kFuture);
+    file(von("alt"), "neuer Inhalt", kFuture);
+    file(nach("alt"), "alter Inhalt");
+    giveToNobody(dir.path());
+    const int status = runAsNobody([&] {
+        RunParams p = oneWay();
+        p.letzte = lastRunBeforeFiles();
+        return run(p).ended ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFile(nach("neu")), "neu");
+    EXPECT_EQ(readFile(nach("alt")), "neuer Inhalt");
+    EXPECT_EQ(statOf(nach("neu")).st_uid, 65534u);
+    EXPECT_TRUE(temps().empty());
+}
+
 TEST_F(CopyTest, AReadOnlyDestinationIsReplaced) {
     file(von("f"), "neu");
     file(nach("f"), "alt");

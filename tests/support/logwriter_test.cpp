@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <set>
@@ -115,6 +116,25 @@ TEST_F(LogWriterTest, ChangedSettingsAnnounceTheirChange) {
                 ElementsAre("Fortsetzung am 12/14/26 16:36:33", "in Datei: " + (dir / "neu.log")));
     EXPECT_THAT(lines("neu.log"), ElementsAre("Neue Logdatei ausgewählt um 12/14/26 16:36:33",
                                               "TandrelHaupt im Loglevel: 8"));
+}
+
+TEST_F(LogWriterTest, ALogFileRemovedOrReplacedWhileOpenIsNoticed) {
+    // The file stays open between lines; within a second of a change the path counts again.
+    writeSettings("LLev=5\n");
+    log.Reset(dir.path(), 1);
+    log.MainLog(3, "vorher");
+    std::filesystem::rename(dir / "Main.log", dir / "Main.alt");
+    test::writeFile(dir / "Main.log", "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    log.MainLog(3, "ersetzt");
+    EXPECT_NE(test::readFile(dir / "Main.log").find("ersetzt"), std::string::npos);
+    EXPECT_EQ(test::readFile(dir / "Main.alt").find("ersetzt"), std::string::npos);
+
+    std::filesystem::remove(dir / "Main.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    log.MainLog(3, "entfernt");
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].kind, "logfailure");
 }
 
 TEST_F(LogWriterTest, WriteFailureAsksAndFollowsTheAnswer) {

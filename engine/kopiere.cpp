@@ -34,21 +34,15 @@ private:
     std::string path_;
 };
 
-// The destination as it is before the copy. A read-only destination must be replaceable,
-// so its owner gets the right to write.
-struct Destination {
-    bool folder = false;
-};
-
-// A destination the file check has just found missing is not looked at again.
-Destination prepareDestination(const std::string& Nach, const Vergleiche::Age* known) {
+// Readies the destination for the copy and tells whether it is a folder. A read-only
+// destination must be replaceable, so its owner gets the right to write; one the file check
+// has just found missing is not looked at again.
+bool prepareDestination(const std::string& Nach, const Vergleiche::Age* known) {
+    if (known && !known->unknown && !known->folder && known->value == kDosMissing) return false;
     FileInfo info;
-    Destination d;
-    if (known && !known->unknown && !known->folder && known->value == kDosMissing) return d;
-    if (statPath(Nach, info) != PathState::Exists) return d;
+    if (statPath(Nach, info) != PathState::Exists) return false;
     if (info.type == EntryType::File) setPermissions(Nach, info.mode | S_IWUSR);
-    d.folder = info.type == EntryType::Folder;
-    return d;
+    return info.type == EntryType::Folder;
 }
 
 // The source's last-write time as the engine compares it: whole seconds, rounded down to
@@ -79,20 +73,20 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
 
 KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,
                                    const Age* nachAge) {
-    const Destination destination = prepareDestination(Nach, nachAge);
+    const bool destinationIsFolder = prepareDestination(Nach, nachAge);
     FileHandle from;
     int error = openReadExclusive(Von, from);
     if (error == ELOOP) {
         FileInfo source;
         if (statPath(Von, source) == PathState::Exists && source.type == EntryType::Link)
-            return destination.folder ? copyError(kTargetCreate, Von, Nach) : copyLink(Von, Nach);
+            return destinationIsFolder ? copyError(kTargetCreate, Von, Nach) : copyLink(Von, Nach);
     }
     struct stat st {};
     if (error == 0 && fstat(from.fd(), &st) != 0) error = errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = EISDIR;
     if (error != 0) return copyError(kSourceOpen, Von, Nach);
 
-    if (destination.folder) return copyError(kTargetCreate, Von, Nach);
+    if (destinationIsFolder) return copyError(kTargetCreate, Von, Nach);
     const mode_t rights = st.st_mode & kCopiedBits;
     CopyTarget to;
     if (to.create(Nach, rights) != 0) return copyError(kTargetCreate, Von, Nach);

@@ -53,6 +53,8 @@ std::string Vergleiche::backupPath(const std::string& Datei) const {
 
 void Vergleiche::createBackupFolders(const std::string& backup) {
     FileInfo info;
+    // Mostly the backup's folder is there already: one look instead of one per level.
+    if (statPath(backup.substr(0, backup.rfind('/') + 1), info) == PathState::Exists) return;
     for (size_t slash = backup.find('/', 1); slash != std::string::npos;
          slash = backup.find('/', slash + 1)) {
         const std::string folder = backup.substr(0, slash + 1);

@@ -51,31 +51,19 @@ const std::string kZugriffNachSync =
 
 void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                              const std::string& Unterverz) {
-    FileCheck c{E,
-                Von,
-                Nach,
-                Unterverz,
-                Von + Unterverz + E.name,
-                Nach + Unterverz + E.name,
-                kDosMissing,
-                kDosMissing,
-                0,
-                {},
-                {}};
+    FileCheck c(E, Von, Nach, Unterverz);
     // The source is looked at now, so that a file gone since it was listed counts as missing;
     // the target as its level was listed (an entry of the target is that listing).
-    const Age source = ageOf(c.SP);
-    const Age target = inTargetPass_ ? ageOfEntry(E) : listedAge(E.name, c.TP);
-    c.As = source.value;
-    c.At = target.value;
-    c.source = source;
-    c.target = target;
-    // With one side missing, the other file's last access decides whether it was deleted
-    // there; that is E, unless E vanished since it was listed.
-    c.D = dosDateTimeOfUnix((c.As == kDosMissing ? target.lastAccess : source.lastAccess).tv_sec);
+    c.source = ageOf(c.SP);
+    c.target = inTargetPass_ ? ageOfEntry(E) : listedAge(E.name, c.TP);
+    const Age& source = c.source;
+    const Age& target = c.target;
+    // With one side missing, the last access of the file that exists decides whether it was
+    // deleted on the other side.
+    c.D = dosDateTimeOfUnix((c.As() == kDosMissing ? target : source).lastAccess.tv_sec);
     say(6, "]: Prüfe Datei: ", E.name);
     if (logs(7))
-        say(7, "]: Herkunftsfile: ", dateText(c.As), " Zielfile: ", dateText(c.At),
+        say(7, "]: Herkunftsfile: ", dateText(c.As()), " Zielfile: ", dateText(c.At()),
             " Vergleichsdatum: ", dateText(LetztDat_));
 
     // An age that cannot be told is never taken for a missing file.
@@ -118,8 +106,8 @@ Vergleiche::Age Vergleiche::listedAge(const std::string& name, const std::string
 }
 
 void Vergleiche::zweiWege(const FileCheck& c) {
-    const DosDateTime As = c.As;
-    const DosDateTime At = c.At;
+    const DosDateTime As = c.As();
+    const DosDateTime At = c.At();
     const DosDateTime L = LetztDat_;
     const DosDateTime D = c.D;
     const std::string& name = c.E.name;
@@ -166,7 +154,7 @@ void Vergleiche::doppeltGeaendert(const FileCheck& c) {
     }
     switch (DoppeltAkt) {
         case 1:
-            if (c.At > c.As)
+            if (c.At() > c.As())
                 Kopiere(c.TP, c.SP, c.E.size, &c.source);
             else
                 Kopiere(c.SP, c.TP, c.E.size, &c.target);
@@ -189,9 +177,9 @@ void Vergleiche::doppeltGeaendert(const FileCheck& c) {
 int8_t Vergleiche::askUser(const FileCheck& c) {
     const std::string text =
         "Die Datei " + c.Unterverz + c.E.name + "\r" + "wurde sowohl im Verzeichnis" + "\r" +
-        "1: " + c.Von + "\r" + "   (geändert " + systemDateTime(dateTimeOfDos(c.As)) + ")" + "\r" +
-        "als auch im Verzeichnis" + "\r" + "2: " + c.Nach + "\r" + "   (geändert " +
-        systemDateTime(dateTimeOfDos(c.At)) + ")" + "\r" + "geändert." + "\r" + "\r" +
+        "1: " + c.Von + "\r" + "   (geändert " + systemDateTime(dateTimeOfDos(c.As())) + ")" +
+        "\r" + "als auch im Verzeichnis" + "\r" + "2: " + c.Nach + "\r" + "   (geändert " +
+        systemDateTime(dateTimeOfDos(c.At())) + ")" + "\r" + "geändert." + "\r" + "\r" +
         " Soll die Datei im Verzeichnis 1 erhalten bleiben?" + "\r" + "\r" +
         "Ja: 1 auf 2 kopieren, Nein: 2 auf 1 kopieren," + "\r" +
         "Alle: beide bleiben erhalten (als V1 und V2)," + "\r" +
@@ -229,11 +217,11 @@ void Vergleiche::beideBehalten(const FileCheck& c) {
 
 void Vergleiche::einWeg(const FileCheck& c) {
     const DosDateTime L = LetztDat_;
-    if (c.At > L && Doppelt_ != 0) {
+    if (c.At() > L && Doppelt_ != 0) {
         Kopiere(c.SP, c.TP, c.E.size, &c.target);
         return say(2, "]: Wegen Ziel kopiere ", c.E.name, " aus ", c.Unterverz);
     }
-    if (c.As > L && (Doppelt_ == 0 || Doppelt_ == 2)) {
+    if (c.As() > L && (Doppelt_ == 0 || Doppelt_ == 2)) {
         Kopiere(c.SP, c.TP, c.E.size, &c.target);
         return say(2, "]: Herkunft kopiere ", c.E.name, " aus ", c.Unterverz);
     }
@@ -241,7 +229,7 @@ void Vergleiche::einWeg(const FileCheck& c) {
 }
 
 void Vergleiche::archiv(const FileCheck& c) {
-    if (Doppelt_ == 0 && !(c.As > LetztDat_)) return log(6, kKeineAenderung);
+    if (Doppelt_ == 0 && !(c.As() > LetztDat_)) return log(6, kKeineAenderung);
     Kopiere(c.SP, c.TP, c.E.size, &c.target);
     say(2, "]: Archiv kopiere ", c.E.name, " aus ", c.Unterverz);
 }

@@ -69,14 +69,11 @@ public:
     int32_t AktThread() const { return AktThread_; }
     int8_t Art() const { return Art_; }
     int8_t Doppelt() const { return Doppelt_; }
-    int8_t LArt() const { return LArt_; }
     bool WarnungZeigen() const { return WarnungZeigen_; }
     bool FehlerZeigen() const { return FehlerZeigen_; }
     const std::string& VonDir() const { return VonDir_; }
     const std::string& NachDir() const { return NachDir_; }
     const std::string& LVerz() const { return LVerz_; }
-    DosDateTime LetztDat() const { return LetztDat_; }
-    int64_t Zaehler() const { return Zaehler_; }
 
     // The age of one side of an entry: -1 for a missing file or a folder.
     struct Age {
@@ -136,17 +133,26 @@ private:
     // The file check (pruefedatei.cpp).
     Age listedAge(const std::string& name, const std::string& TP) const;
     struct FileCheck {
+        FileCheck(const FileInfo& entry, const std::string& von, const std::string& nach,
+                  const std::string& unterverz)
+            : E(entry),
+              Von(von),
+              Nach(nach),
+              Unterverz(unterverz),
+              SP(von + unterverz + entry.name),
+              TP(nach + unterverz + entry.name) {}
+        DosDateTime As() const { return source.value; }
+        DosDateTime At() const { return target.value; }
+
         const FileInfo& E;
         const std::string& Von;
         const std::string& Nach;
         const std::string& Unterverz;
-        std::string SP;  // source path
-        std::string TP;  // target path
-        DosDateTime As = kDosMissing;
-        DosDateTime At = kDosMissing;
-        DosDateTime D = 0;  // last access of the file that exists
+        const std::string SP;  // source path
+        const std::string TP;  // target path
         Age source;
         Age target;
+        DosDateTime D = 0;  // last access of the file that exists
     };
     void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                      const std::string& Unterverz);

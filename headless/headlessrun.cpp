@@ -1,7 +1,5 @@
 #include "headless/headlessrun.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 
 #include "headless/consoledialogs.h"
@@ -16,8 +14,8 @@ namespace tandrel {
 namespace {
 
 bool isFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    FileInfo info;
+    return statFollow(path, info) == PathState::Exists && info.type == EntryType::File;
 }
 
 int requestsLeft(const TandrelCore& core) {
@@ -46,8 +44,12 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     NoSessionEnd session;
     InertTimer timer1, timer2, vorgangsTimer;
     ConsoleProgress progress(out, terminal, columns);
-    TandrelCore core({log, lock, dialogs, clock, width, mainThread, display, session, timer1,
-                      timer2, vorgangsTimer, &progress});
+    TandrelCore core({{log, lock, dialogs, clock, width, mainThread, &progress},
+                      display,
+                      session,
+                      timer1,
+                      timer2,
+                      vorgangsTimer});
 
     log.setFktLogText("Haupt");
     core.SyncDir = programFolder();

@@ -46,18 +46,18 @@ bool TandrelCore::dispatchOnce() {
         log(9, "Liste: Es gibt keine Aufträge");
         return false;
     }
-    ctx_.lock.take(kListe, "Ob Aufträge auszuführen sind prüfen");
+    ctx_.run.lock.take(kListe, "Ob Aufträge auszuführen sind prüfen");
     const auto entry = std::find_if(ErsterListe.begin(), ErsterListe.end(),
                                     [](const TAusfuehrliste& e) { return !e.Vergleich->Handle; });
     if (entry == ErsterListe.end() || !entry->Starte) {
-        ctx_.lock.release(kListe);
+        ctx_.run.lock.release(kListe);
         log(9, "Liste: Alle aktuellen Auftäge abgearbeitet (oder laufen gerade)");
         return false;
     }
     TVergleichThread& pair = *entry->Vergleich;
     log(6, "Liste: Auftrag zum Starten gefunden: " + pair.VonDir + " - " + pair.NachDir);
 
-    const TDateTime now = ctx_.clock.now();
+    const TDateTime now = ctx_.run.clock.now();
     if (!(now - Settings.WarteZeit > pair.Letzte || entry->Zwang)) {
         log(6, "Liste:      Wartezeit für Ausführung nicht erreicht");
         log(8, "Liste:         Wartezeit wäre erreicht, wenn Ausführung vor: " +
@@ -66,18 +66,18 @@ bool TandrelCore::dispatchOnce() {
                    systemDateTime(pair.Letzte));
         status(0, "Auftrag nicht ausgeführt: Wartezeit nicht erreicht");
         ErsterListe.remove(entry);
-        ctx_.lock.release(kListe);
+        ctx_.run.lock.release(kListe);
         return true;
     }
     log(7, "Liste:    ... Zeit stimmt.");
     const int limit = parallelLimit(Settings.AnzahlSyncWert);
     if (AnzahlVergleiche >= limit) {
-        ctx_.lock.release(kListe);
+        ctx_.run.lock.release(kListe);
         log(9, "Liste: Maximale Anzahl Aufträge erreicht");
         return false;
     }
     log(8, "Liste:         Letzte Ausführung:" + systemDateTime(pair.Letzte));
-    ctx_.lock.release(kListe);
+    ctx_.run.lock.release(kListe);
     startRun(pair);
     SyncAllow();
     return AnzahlVergleiche < limit;
@@ -86,8 +86,8 @@ bool TandrelCore::dispatchOnce() {
 void TandrelCore::startRun(TVergleichThread& pair) {
     const int policy =
         pair.Doppelt + (Settings.WarnungZeigen ? 8 : 0) + (Settings.FehlerZeigen ? 16 : 0);
-    Vergleiche* run = Vergleiche::Create(runContext_, pair.VonDir, pair.NachDir,
-                                         Settings.LoeschVerz, static_cast<int8_t>(pair.Art & 0xff),
+    Vergleiche* run = Vergleiche::Create(ctx_.run, pair.VonDir, pair.NachDir, Settings.LoeschVerz,
+                                         static_cast<int8_t>(pair.Art & 0xff),
                                          static_cast<int8_t>(policy), Settings.LoeschArt,
                                          pair.Letzte, pair.Anzahl, pair.AnzHer, pair.UV, false);
     pair.Handle = run;
@@ -114,7 +114,7 @@ void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
             std::string("Vergleich ") + (Sender.Abbrecher ? "abgebrochen: " : "beendet: ");
         int64_t count = 0;
         if (!Sender.Abbrecher) {
-            pair->Letzte = ctx_.clock.now();
+            pair->Letzte = ctx_.run.clock.now();
             count = Sender.FileSumme;
         }
         pair->Handle = nullptr;
@@ -137,12 +137,8 @@ void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
 
 void TandrelCore::SyncAllow() {
     ctx_.display.setSyncNowAuftragEnabled(false);
-    const int row = ctx_.display.anzeigeRow();
-    if (row <= 0 || !ErsterVergleich || ErsterVergleich->Paare.empty()) return;
-    auto pair = ErsterVergleich->Paare.begin();
-    for (int i = 1; i < row && pair != ErsterVergleich->Paare.end(); ++i) ++pair;
-    if (pair != ErsterVergleich->Paare.end() && !pair->Handle)
-        ctx_.display.setSyncNowAuftragEnabled(true);
+    const TVergleichThread* pair = pairAtRow(ctx_.display.anzeigeRow());
+    if (pair && !pair->Handle) ctx_.display.setSyncNowAuftragEnabled(true);
 }
 
 }  // namespace tandrel

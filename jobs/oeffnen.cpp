@@ -11,10 +11,6 @@ int8_t lowByte(int32_t value) {
     return static_cast<int8_t>(static_cast<uint8_t>(value & 0xff));
 }
 
-int64_t milliseconds(TDateTime value) {
-    return std::llround(value * 86400000.0);
-}
-
 std::string pairSection(int32_t n) {
     return "Vorgang " + std::to_string(n);
 }
@@ -104,28 +100,25 @@ void TandrelCore::loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int3
     zeitpunkt.Nachh = ini.readBool(section, "Nachholen", false);
     log(9, "Haupt: Einzelner Zeitpunkt wird gesetzt.");
 
-    const TDateTime now = ctx_.clock.now();
+    const TDateTime now = ctx_.run.clock.now();
     const DateTimeParts today = decodeDateTime(now);
     TDateTime due = encodeDateTime(today.year, today.month, today.day, stunde, minute);
-    if (milliseconds(due) < milliseconds(now)) due += 1;
+    if (millisecondsBetween(now, due) < 0) due += 1;
     ErsterListe.insertTimed(TAusfuehrliste{due, &zeitpunkt, false, &pair, false});
     log(9, "Haupt: Zeitpunkt eingetragen.");
 }
 
-// Wakes the time triggers at the first waiting timed entry, at least 500 ms from now.
+// Wakes the time triggers at the first waiting timed entry, if there is one.
 void TandrelCore::armVorgangsTimer() {
-    const TAusfuehrliste* waiting = firstWaiting();
-    if (!waiting) return;
-    const int64_t interval =
-        std::max<int64_t>(500, millisecondsBetween(ctx_.clock.now(), waiting->Zeit));
-    ctx_.VorgangsTimer.setInterval(interval);
-    ctx_.VorgangsTimer.start();
+    const auto waiting = ErsterListe.firstWaiting();
+    if (waiting != ErsterListe.end()) armAt(*waiting);
 }
 
-TAusfuehrliste* TandrelCore::firstWaiting() {
-    for (TAusfuehrliste& entry : ErsterListe)
-        if (!entry.Starte) return &entry;
-    return nullptr;
+// The timer wakes at the entry's time, but never sooner than 500 ms from now.
+void TandrelCore::armAt(const TAusfuehrliste& entry) {
+    TimerZeit = std::max<int64_t>(500, millisecondsBetween(ctx_.run.clock.now(), entry.Zeit));
+    ctx_.VorgangsTimer.setInterval(TimerZeit);
+    ctx_.VorgangsTimer.start();
 }
 
 // The write-back finds the pair's section again by its contents: the first section with the
@@ -151,7 +144,7 @@ void TandrelCore::writeBack(TVergleichThread& pair, int64_t count) {
         }
         const TDateTime stored = ini.readInteger(section, "AufrufT", 0) +
                                  ini.readInteger(section, "AufrufS", 0) / 86400.0;
-        if (written && (stored < pair.Letzte || stored > ctx_.clock.now())) {
+        if (written && (stored < pair.Letzte || stored > ctx_.run.clock.now())) {
             const double day = std::trunc(pair.Letzte);
             written = ini.writeInteger(section, "AufrufT", static_cast<int64_t>(day));
             if (written)

@@ -3,9 +3,7 @@
 namespace tandrel {
 
 Ausfuehrliste::iterator Ausfuehrliste::insertRequest(const TAusfuehrliste& entry) {
-    auto at = entries_.begin();
-    while (at != entries_.end() && at->Starte) ++at;
-    return entries_.insert(at, entry);
+    return entries_.insert(firstWaiting(), entry);
 }
 
 Ausfuehrliste::iterator Ausfuehrliste::insertTimed(const TAusfuehrliste& entry) {
@@ -16,6 +14,12 @@ Ausfuehrliste::iterator Ausfuehrliste::insertTimed(const TAusfuehrliste& entry) 
 
 Ausfuehrliste::iterator Ausfuehrliste::append(const TAusfuehrliste& entry) {
     return entries_.insert(entries_.end(), entry);
+}
+
+Ausfuehrliste::iterator Ausfuehrliste::firstWaiting() {
+    auto entry = entries_.begin();
+    while (entry != entries_.end() && entry->Starte) ++entry;
+    return entry;
 }
 
 void Ausfuehrliste::remove(iterator entry) {

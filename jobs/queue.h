@@ -23,6 +23,9 @@ public:
     // Removes every entry for which the test holds; the others keep their order.
     void removeIf(const std::function<bool(const TAusfuehrliste&)>& test);
 
+    // The first timed entry still waiting for its time, or end().
+    iterator firstWaiting();
+
     bool empty() const { return entries_.empty(); }
     size_t size() const { return entries_.size(); }
     TAusfuehrliste& back() { return entries_.back(); }

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "jobs/tandrelcore.h"
@@ -9,8 +7,8 @@ namespace tandrel {
 namespace {
 
 bool fileExists(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0;
+    FileInfo info;
+    return statFollow(path, info) == PathState::Exists;
 }
 
 // Starts the start phase's timer on every way out, so that the start phase always ends.
@@ -48,9 +46,9 @@ void TandrelCore::FormCreate(bool bootArgument) {
     startAction("Grundeinstellungen laden");
     ctx_.display.setStartPosition(StartPosition = 10);
 
-    ctx_.log.setFktLogText("Haupt");
+    ctx_.run.log.setFktLogText("Haupt");
     SyncDir = programFolder();
-    ctx_.log.Reset(SyncDir, 1);
+    ctx_.run.log.Reset(SyncDir, 1);
     ErsterVergleich = nullptr;
     Shutdownstatus = 0;
 
@@ -106,7 +104,7 @@ void TandrelCore::Timer1Timer() {
 
 void TandrelCore::FileOpen() {
     std::string path;
-    if (ctx_.dialogs.chooseJobFile(path)) openJobFile(path);
+    if (ctx_.run.dialogs.chooseJobFile(path)) openJobFile(path);
 }
 
 void TandrelCore::openJobFile(const std::string& path) {
@@ -137,7 +135,7 @@ IniResult TandrelCore::FileSave() {
     std::vector<std::string> paths;
     for (const TVorgangsliste& file : ErsterVorgang) paths.push_back(file.Datei);
     const IniResult written = writeStartFiles(programFolder(), paths);
-    if (!written) ctx_.dialogs.showError("Fehler", written.message);
+    if (!written) ctx_.run.dialogs.showError("Fehler", written.message);
     return written;
 }
 

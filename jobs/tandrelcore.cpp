@@ -2,13 +2,10 @@
 
 namespace tandrel {
 
-TandrelCore::TandrelCore(const CoreContext& context)
-    : ctx_(context), runContext_{context.log,     context.lock,      context.dialogs,
-                                 context.clock,   context.textWidth, context.mainThread,
-                                 context.progress} {}
+TandrelCore::TandrelCore(const CoreContext& context) : ctx_(context) {}
 
 void TandrelCore::log(int32_t level, const std::string& text) const {
-    ctx_.log.MainLog(level, text);
+    ctx_.run.log.MainLog(level, text);
 }
 
 void TandrelCore::status(int panel, const std::string& text) const {
@@ -27,6 +24,15 @@ TVorgangsliste* TandrelCore::jobFileAtRow(int row) {
     auto file = ErsterVorgang.begin();
     for (int i = 1; i < row && file != ErsterVorgang.end(); ++i) ++file;
     return file == ErsterVorgang.end() ? nullptr : &*file;
+}
+
+// The pair in a row of the pair grid, row 1 the first of the pairs shown; none for the
+// heading or an empty row.
+TVergleichThread* TandrelCore::pairAtRow(int row) {
+    if (row <= 0 || !ErsterVergleich) return nullptr;
+    auto pair = ErsterVergleich->Paare.begin();
+    for (int i = 1; i < row && pair != ErsterVergleich->Paare.end(); ++i) ++pair;
+    return pair == ErsterVergleich->Paare.end() ? nullptr : &*pair;
 }
 
 }  // namespace tandrel

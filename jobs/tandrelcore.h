@@ -25,18 +25,12 @@ namespace tandrel {
 
 // What the core needs from outside; everything here outlives the core.
 struct CoreContext {
-    LogWriter& log;
-    DisplayLock& lock;
-    Dialogs& dialogs;
-    const Clock& clock;
-    const TextWidth& textWidth;
-    MainThread& mainThread;
+    RunContext run;  // what the runs get; the core logs, locks and asks through it too
     Display& display;
     SessionEnd& session;
     Timer& Timer1;         // start phase
     Timer& Timer2;         // shutdown hold time
     Timer& VorgangsTimer;  // time points
-    ProgressDisplay* progress = nullptr;
 };
 
 // The logic of the main window: the loaded job files, the execution queue and its
@@ -112,13 +106,13 @@ private:
     bool dispatchOnce();
     void startRun(TVergleichThread& pair);
 
-    TAusfuehrliste* firstWaiting();
+    void armAt(const TAusfuehrliste& entry);
+    TVergleichThread* pairAtRow(int row);
     bool endSessionAsChosen(int& choice);
     TVorgangsliste* jobFileAtRow(int row);
     void startAction(const std::string& text);
 
     CoreContext ctx_;
-    RunContext runContext_;
 };
 
 // Boot mode: the first argument is exactly "Boot".

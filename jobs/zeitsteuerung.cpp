@@ -22,9 +22,8 @@ void TandrelCore::VorgangsTimerTimer() {
     log(8, "Liste: Zeitsteuerung prüft auf Auftrag");
     if (ErsterListe.empty()) return;
 
-    const TDateTime now = ctx_.clock.now();
-    const auto due = std::find_if(ErsterListe.begin(), ErsterListe.end(),
-                                  [](const TAusfuehrliste& e) { return !e.Starte; });
+    const TDateTime now = ctx_.run.clock.now();
+    const auto due = ErsterListe.firstWaiting();
     if (due != ErsterListe.end() && !(now + kDueTolerance < due->Zeit)) {
         log(8, "Liste:     Da wurde was gefunden.");
         due->Starte = true;
@@ -40,12 +39,9 @@ void TandrelCore::VorgangsTimerTimer() {
         ErsterListe.append(next);
     }
 
-    const auto waiting = std::find_if(ErsterListe.begin(), ErsterListe.end(),
-                                      [](const TAusfuehrliste& e) { return !e.Starte; });
-    const TAusfuehrliste& wake = waiting != ErsterListe.end() ? *waiting : ErsterListe.back();
-    TimerZeit = std::max<int64_t>(500, millisecondsBetween(ctx_.clock.now(), wake.Zeit));
-    ctx_.VorgangsTimer.setInterval(TimerZeit);
-    ctx_.VorgangsTimer.start();
+    // With only requests left, the last one sets the time, so the timer ticks at the floor.
+    const auto waiting = ErsterListe.firstWaiting();
+    armAt(waiting != ErsterListe.end() ? *waiting : ErsterListe.back());
     AuftraegePruefen();
 }
 
@@ -65,12 +61,7 @@ void TandrelCore::SyncNowVorgangClick() {
 void TandrelCore::SyncNowAuftragClick() {
     log(4, "Haupt:  Einzelnen Auftrag starten angeklickt");
     if (ctx_.display.vorgaengeRow() <= 0 || ErsterVorgang.empty()) return;
-    const int row = ctx_.display.anzeigeRow();
-    if (row <= 0 || !ErsterVergleich) return;
-    auto pair = ErsterVergleich->Paare.begin();
-    for (int i = 1; i < row && pair != ErsterVergleich->Paare.end(); ++i) ++pair;
-    if (pair == ErsterVergleich->Paare.end()) return;
-    Auftraganhaengen(&*pair, true);
+    Auftraganhaengen(pairAtRow(ctx_.display.anzeigeRow()), true);
 }
 
 }  // namespace tandrel

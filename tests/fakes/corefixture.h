@@ -110,8 +110,12 @@ protected:
     FakeTimer timer1;
     FakeTimer timer2;
     FakeTimer vorgangsTimer;
-    CoreContext context{log,     lock,    dialogs, clock,  width,         mainThread,
-                        display, session, timer1,  timer2, vorgangsTimer, nullptr};
+    CoreContext context{{log, lock, dialogs, clock, width, mainThread, nullptr},
+                        display,
+                        session,
+                        timer1,
+                        timer2,
+                        vorgangsTimer};
     TandrelCore core{context};
 };
 

@@ -62,13 +62,37 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
     log(9, "]: Kopie: Darf kopieren");
     Auftraege_.add(TAuftrag{0, 1, Groesse, Von, Nach});
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
+    if (Probelauf()) {
+        plan(directionOf(Nach), "kopieren", Nach, reason_);
+        return KopieErgebnis::Kopiert;
+    }
 
     Kopie->KopieAusgabe(Von, Groesse);
     const KopieErgebnis result = copyFile(Von, Nach, Groesse, nachAge);
     ++Kopie->ToDo;
     Kopie->ProgMaxAusgabe();
     log(9, "]: Kopie abgeschlossen");
+    tally(result, Nach);
     return result;
+}
+
+// Copies into the pair's folders count and are remembered; a backup copy elsewhere is part
+// of a deletion and counts there.
+void Vergleiche::tally(KopieErgebnis result, const std::string& Nach) {
+    if (result == KopieErgebnis::Fehler) {
+        ++Ergebnis.fehler;
+        noteFailed(Nach);
+    }
+    if (result != KopieErgebnis::Kopiert || !relativeOf(Nach)) return;
+    ++Ergebnis.kopiert;
+    noteWritten(Nach);
+    ++(isBelow(Nach, NachDir_) ? copiedIntoTarget_ : copiedIntoSource_);
+}
+
+std::string Vergleiche::directionOf(const std::string& Nach) const {
+    if (isBelow(Nach, NachDir_)) return "Herkunft -> Ziel";
+    if (isBelow(Nach, VonDir_)) return "Ziel -> Herkunft";
+    return "Sicherung";
 }
 
 KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,

@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "engine/vergleiche.h"
 #include "support/filecopy.h"
 
@@ -6,7 +8,7 @@ namespace tandrel {
 void Vergleiche::DelFile(const std::string& Datei) {
     switch (LArt_) {
         case 1:
-            deleteFile(Datei);
+            removeFile(Datei);
             break;
         case 2:
             log(8, "]: Inieinstellung verhindert Delete von " + Datei);
@@ -24,6 +26,7 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
     const std::string backup = backupPath(Datei);
     if (backup.empty()) {
         log(1, "]: Kein Sicherungsverzeichnis, nicht gelöscht: " + Datei);
+        ++Ergebnis.fehler;
         return;
     }
     createBackupFolders(backup);
@@ -40,7 +43,17 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
         case KopieErgebnis::Fehler:
             return;
     }
-    deleteFile(Datei);
+    removeFile(Datei);
+}
+
+// A deletion that did not happen is said, with the reason, and counted as a failure.
+void Vergleiche::removeFile(const std::string& Datei) {
+    if (const int error = deleteFile(Datei); error != 0) {
+        log(1, "]: Löschfehler: " + Datei + " (" + errorText(error) + ")");
+        ++Ergebnis.fehler;
+        return;
+    }
+    ++Ergebnis.geloescht;
 }
 
 // The backup folder followed by the file's path without its leading "/"; empty when there
@@ -88,8 +101,12 @@ void Vergleiche::DelDir(const std::string& Verz) {
             DelFile(path);
         }
     }
-    if (removeEmptyFolder(folder) != 0) {
+    if (const int error = removeEmptyFolder(folder); error != 0) {
         log(2, "]: Verzeichnis nicht vollständig gelöscht: " + folder);
+        // What stayed inside was kept on purpose or has been counted as it failed.
+        if (error == ENOTEMPTY) return;
+        log(1, "]: Löschfehler: " + folder + " (" + errorText(error) + ")");
+        ++Ergebnis.fehler;
         return;
     }
     log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + folder);

@@ -87,4 +87,14 @@ ProgressView TKopie::view() const {
     return view_;
 }
 
+void TKopie::setErgebnis(const RunCounts& counts) {
+    std::lock_guard guard(viewMutex_);
+    ergebnis_ = counts;
+}
+
+RunCounts TKopie::ergebnis() const {
+    std::lock_guard guard(viewMutex_);
+    return ergebnis_;
+}
+
 }  // namespace tandrel

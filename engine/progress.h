@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/plan.h"
 #include "engine/textwidth.h"
 #include "support/displaylock.h"
 
@@ -51,6 +52,9 @@ public:
     void setArt(const std::string& art);
     std::string art() const;
     int64_t fort() const { return Fort; }
+    // What the run did, handed over once at its end.
+    void setErgebnis(const RunCounts& counts);
+    RunCounts ergebnis() const;
 
     ProgressView view() const;
 
@@ -73,6 +77,7 @@ private:
     int64_t groekl = 0;
     int64_t groegr = 0;
     int64_t groeakt = 0;
+    RunCounts ergebnis_;
 };
 
 }  // namespace tandrel

@@ -46,6 +46,7 @@ void splitName(const std::string& name, std::string& base, std::string& extensio
 const std::string kKeineAenderung = "]:              ... Keine Änderung";
 const std::string kZugriffNachSync =
     "]:                Zugriff nach letztem Sync, trotz gelöscht unter ";
+const std::string kNichtGeloescht = "]:                Nicht gelöscht, ";
 
 }  // namespace
 
@@ -74,9 +75,12 @@ void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const st
             // A file facing a folder of the same name is neither copied onto it nor deleted
             // as missing there.
             if ((source.folder && target.value != kDosMissing) ||
-                (target.folder && source.value != kDosMissing))
+                (target.folder && source.value != kDosMissing)) {
+                ++Ergebnis.fehler;
+                noteFailed(c.TP);
                 return say(1, "]: Übergangen, Datei und Verzeichnis gleichen Namens: ", c.TP,
                            " und ", c.SP);
+            }
             return zweiWege(c);
         case 2:
             return einWeg(c);
@@ -112,38 +116,44 @@ void Vergleiche::zweiWege(const FileCheck& c) {
     const DosDateTime D = c.D;
     const std::string& name = c.E.name;
     if (As == At) return log(6, kKeineAenderung);
-    if (At > L && As > L) {
+    if ((At > L && As > L) || leftOpenBefore(c)) {
         say(1, "]: Doppelt geändert: ", c.TP, " und ", c.SP);
         return doppeltGeaendert(c);
     }
-    if (As > At && At == kDosMissing && L < D) {
+    if (As > At && At == kDosMissing) {
+        const std::string kept = L < D ? std::string() : keptAsNew(c.SP, c.source.lastAccess);
+        if (!(L < D) && kept.empty()) return planDeletion(c.E, c.SP, c.TP, true, c.Von, c.Nach);
+        because("neu in Herkunft");
         Kopiere(c.SP, c.TP, c.E.size, &c.target);
         say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Von);
-        return log(7, kZugriffNachSync + c.Nach);
-    }
-    if (As > At && At == kDosMissing) {
-        DelFile(c.SP);
-        say(2, "]: Gelöscht: ", name, " aus Verzeichnis ", c.Von);
-        return say(7, "]:                weil nicht in ", c.Nach, " gefunden");
+        return log(7, kept.empty() ? kZugriffNachSync + c.Nach : kNichtGeloescht + kept);
     }
     if (As > At) {
+        because("neuer in Herkunft");
         Kopiere(c.SP, c.TP, ageOf(c.SP).size, &c.target);
         say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Von);
         return log(7, "]:              Andere Version vor letztem Sync geändert");
     }
-    if (As == kDosMissing && L < D) {
+    if (As == kDosMissing) {
+        const std::string kept = L < D ? std::string() : keptAsNew(c.TP, c.target.lastAccess);
+        if (!(L < D) && kept.empty()) return planDeletion(c.E, c.TP, c.SP, false, c.Nach, c.Von);
+        because("neu in Ziel");
         Kopiere(c.TP, c.SP, c.E.size, &c.source);
         say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Nach);
-        return log(7, kZugriffNachSync + c.Von);
+        return log(7, kept.empty() ? kZugriffNachSync + c.Von : kNichtGeloescht + kept);
     }
-    if (As == kDosMissing) {
-        DelFile(c.TP);
-        say(2, "]: Gelöscht: ", name, " aus Verzeichnis ", c.Nach);
-        return say(7, "]:                weil nicht in ", c.Von, " gefunden");
-    }
+    because("neuer in Ziel");
     Kopiere(c.TP, c.SP, ageOf(c.TP).size, &c.source);
     say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Nach);
     log(7, "]:                Andere Version nach letztem Sync geändert");
+}
+
+// A double change the last run left open stays one until it is decided, however old both
+// versions have become since.
+bool Vergleiche::leftOpenBefore(const FileCheck& c) const {
+    if (!memoryMatches_ || c.As() == kDosMissing || c.At() == kDosMissing) return false;
+    const auto relative = relativeOf(c.TP);
+    return relative && memory_.leftOpen(pathHash(*relative));
 }
 
 void Vergleiche::doppeltGeaendert(const FileCheck& c) {
@@ -152,26 +162,40 @@ void Vergleiche::doppeltGeaendert(const FileCheck& c) {
         DoppeltAkt = askUser(c);
         log(2, "]: (Auswahl durch Benutzer)");
     }
+    because("doppelt geändert");
     switch (DoppeltAkt) {
         case 1:
             if (c.At() > c.As())
-                Kopiere(c.TP, c.SP, c.E.size, &c.source);
+                decided(c, Kopiere(c.TP, c.SP, c.E.size, &c.source));
             else
-                Kopiere(c.SP, c.TP, c.E.size, &c.target);
+                decided(c, Kopiere(c.SP, c.TP, c.E.size, &c.target));
             return log(2, "]: -> Neueren kopiert");
         case 2:
-            Kopiere(c.SP, c.TP, c.E.size, &c.target);
+            decided(c, Kopiere(c.SP, c.TP, c.E.size, &c.target));
             return log(2, "]: -> Herkunft behalten");
         case 3:
-            Kopiere(c.TP, c.SP, c.E.size, &c.source);
+            decided(c, Kopiere(c.TP, c.SP, c.E.size, &c.source));
             return log(2, "]: -> Ziel behalten");
         case 4:
             return beideBehalten(c);
         case 5:
+            leftOpen(c.TP);
             return log(2, "]: -> Keine Aktion");
         default:
-            return;
+            return leftOpen(c.TP);
     }
+}
+
+// A decision whose copy failed is still open: the next run must not settle it by age.
+void Vergleiche::decided(const FileCheck& c, KopieErgebnis result) {
+    if (result == KopieErgebnis::Fehler) return leftOpen(c.TP);
+    ++Ergebnis.entschieden;
+}
+
+void Vergleiche::leftOpen(const std::string& path) {
+    ++Ergebnis.offen;
+    noteOpen(path);
+    plan("Herkunft, Ziel", "offen lassen", path, "doppelt geändert");
 }
 
 int8_t Vergleiche::askUser(const FileCheck& c) {
@@ -206,22 +230,34 @@ void Vergleiche::beideBehalten(const FileCheck& c) {
     splitName(c.E.name, base, extension);
     const std::string v1 = c.Unterverz + base + " V1" + extension;
     const std::string v2 = c.Unterverz + base + " V2" + extension;
-    const bool targetRenamed = renameFile(c.TP, c.Nach + v2) == 0;
-    renamedInLevel_ = renamedInLevel_ || targetRenamed;
-    if (!targetRenamed || renameFile(c.SP, c.Von + v1) != 0)
+    if (Probelauf()) {
+        plan("Ziel", "umbenennen in " + v2, c.TP, "doppelt geändert, beide behalten");
+        plan("Herkunft", "umbenennen in " + v1, c.SP, "doppelt geändert, beide behalten");
+    }
+    const bool targetRenamed = Probelauf() || renameFile(c.TP, c.Nach + v2) == 0;
+    renamedInLevel_ = renamedInLevel_ || (targetRenamed && !Probelauf());
+    if (!targetRenamed || (!Probelauf() && renameFile(c.SP, c.Von + v1) != 0)) {
+        // Half renamed, the target's version stands under its new name on one side only: it
+        // must be kept, not taken for deleted.
+        leftOpen(c.TP);
+        if (targetRenamed) noteOpen(c.Nach + v2);
         return log(1, "]: -> Umbenennen zu V1,V2 nicht möglich");
-    Kopiere(c.Von + v1, c.Nach + v1, c.E.size);
-    Kopiere(c.Nach + v2, c.Von + v2, c.E.size);
+    }
+    const KopieErgebnis first = Kopiere(c.Von + v1, c.Nach + v1, c.E.size);
+    const KopieErgebnis second = Kopiere(c.Nach + v2, c.Von + v2, c.E.size);
+    if (first != KopieErgebnis::Fehler && second != KopieErgebnis::Fehler) ++Ergebnis.entschieden;
     log(2, "]: -> Herkunft als V1, Ziel als V2 behalten");
 }
 
 void Vergleiche::einWeg(const FileCheck& c) {
     const DosDateTime L = LetztDat_;
     if (c.At() > L && Doppelt_ != 0) {
+        because("Ziel geändert");
         Kopiere(c.SP, c.TP, c.E.size, &c.target);
         return say(2, "]: Wegen Ziel kopiere ", c.E.name, " aus ", c.Unterverz);
     }
     if (c.As() > L && (Doppelt_ == 0 || Doppelt_ == 2)) {
+        because("Herkunft geändert");
         Kopiere(c.SP, c.TP, c.E.size, &c.target);
         return say(2, "]: Herkunft kopiere ", c.E.name, " aus ", c.Unterverz);
     }
@@ -230,6 +266,7 @@ void Vergleiche::einWeg(const FileCheck& c) {
 
 void Vergleiche::archiv(const FileCheck& c) {
     if (Doppelt_ == 0 && !(c.As() > LetztDat_)) return log(6, kKeineAenderung);
+    because(Doppelt_ == 0 ? "Herkunft geändert" : "Archiv gesamt");
     Kopiere(c.SP, c.TP, c.E.size, &c.target);
     say(2, "]: Archiv kopiere ", c.E.name, " aus ", c.Unterverz);
 }

@@ -90,7 +90,8 @@ Vergleiche::Vergleiche(int32_t number, const RunContext& context, const std::str
       FehlerZeigen_((W2 & 16) == 0),
       VonDir_(withoutTrailingSlash(VonVerz)),
       NachDir_(withoutTrailingSlash(NachVerz)),
-      AktThread_(number) {
+      AktThread_(number),
+      Letzte_(Letzte) {
     ignoreFileSizeSignal();
 }
 
@@ -143,8 +144,7 @@ void Vergleiche::Execute() {
         startWalk();
     }
 
-    Abbrecher = Kopie->Abgebrochen;
-    FileSumme = Kopie->fort();
+    endRun();
     if (ctx_.display) ctx_.display->closeProgress(Kopie.get());
     Kopie.reset();
     log(9, "]: ***********    Beendet    ***********");
@@ -156,7 +156,26 @@ void Vergleiche::startWalk() {
     ctx_.lock.release(lockPrefix_);
     log(9, "]: ... und los.");
     rememberRoots();
+    loadMemory();
+    if (const std::string emptied = emptiedSide();
+        !emptied.empty() && !allowedToGoOn(emptied, "Trotzdem abgleichen?")) {
+        Kopie->Abgebrochen = true;
+        return;
+    }
     Vergleich("");
+    executeDeletions();
+}
+
+// A run that completed moves the pair's last run on and leaves its memory for the next; one
+// that was cancelled or ended early leaves both as they were.
+void Vergleiche::endRun() {
+    Abbrecher = Kopie->Abgebrochen || (Terminated() && !Probelauf());
+    FileSumme = Kopie->fort();
+    if (!Abbrecher && !Probelauf()) {
+        Ende = ctx_.clock.now();
+        saveMemory();
+    }
+    Kopie->setErgebnis(Ergebnis);
 }
 
 // The folder checks by kind, and the kind label of the window; the problem text when the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "engine/copyorders.h"
+#include "engine/plan.h"
 #include "engine/progress.h"
 #include "engine/progressdisplay.h"
+#include "engine/runmemory.h"
 #include "engine/textwidth.h"
 #include "support/clock.h"
 #include "support/datetime.h"
@@ -37,6 +40,10 @@ struct RunContext {
     const TextWidth& textWidth;
     MainThread& mainThread;
     ProgressDisplay* display = nullptr;  // none: the run shows no window
+    PlanSink* plan = nullptr;            // set: every run is a dry run that changes nothing
+    // Called after the walk has listed and judged a level; lets tests change a folder behind
+    // the walk's back.
+    std::function<void(const std::string& Unterverz)> levelWalked;
 };
 
 enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler };
@@ -62,9 +69,16 @@ public:
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
 
+    // The pair's memory of its last completed run: read before the walk, replaced at the end
+    // of a run that completes. Without one, a pair that has run before deletes nothing.
+    void setMemory(const std::string& file, const std::string& key);
+
     // Results, set when the body ends; read by the end notification.
     bool Abbrecher = false;
     int64_t FileSumme = 0;
+    RunCounts Ergebnis;
+    TDateTime Ende = 0;  // the pair's new last-run time, when the run completed
+    bool Probelauf() const { return ctx_.plan != nullptr; }
 
     int32_t AktThread() const { return AktThread_; }
     int8_t Art() const { return Art_; }
@@ -98,7 +112,43 @@ private:
     std::string createArchiveFolder();
     void rememberRoots();
     void startWalk();
+    void endRun();
 
+    // The memory of the last run (runmemory.cpp's rules, memoryrules.cpp).
+    void loadMemory();
+    bool memoryMatches(const RunMemory& memory) const;
+    void saveMemory();
+    std::string emptiedSide();
+    bool allowedToGoOn(const std::string& problem, const std::string& question);
+    std::string keptAsNew(const std::string& path, const timespec& lastAccess) const;
+    std::optional<std::string_view> relativeOf(const std::string& path) const;
+    static bool isBelow(const std::string& path, const std::string& root);
+    void note(std::vector<uint64_t>& set, const std::string& path);
+    void noteWritten(const std::string& path);
+    void noteFailed(const std::string& path);
+    void noteOpen(const std::string& path);
+    void plan(const std::string& direction, const std::string& action, const std::string& path,
+              const std::string& reason);
+
+    // Deletions wait until the walk is complete, so that the run knows all it would delete
+    // before it deletes anything (deletionplan.cpp).
+    struct Deletion {
+        std::string path;
+        std::string other;  // the same name on the other side, which must still be missing
+        std::string name;
+        std::string from;   // the root it is deleted from
+        std::string notIn;  // the other root
+        bool folder = false;
+        bool fromSource = false;
+        timespec lastWrite{};
+        timespec lastAccess{};
+    };
+    void planDeletion(const FileInfo& E, const std::string& path, const std::string& other,
+                      bool fromSource, const std::string& from, const std::string& notIn);
+    void executeDeletions();
+    bool massDeletionAllowed();
+    bool stillAsPlanned(const Deletion& d);
+    int64_t countFiles(const std::string& folder);
     // The target side of the level being walked, listed once: the file check and the walk
     // look its entries up instead of asking the file system again for each.
     struct TargetLevel {
@@ -129,6 +179,7 @@ private:
                            int& error) const;
     bool isExistingFile(const std::string& name, const std::string& path) const;
     void passOver(const std::string& path, int error);
+    bool unreadableLevel(const std::string& folder, int error);
 
     // The file check (pruefedatei.cpp).
     Age listedAge(const std::string& name, const std::string& TP) const;
@@ -157,6 +208,10 @@ private:
     void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                      const std::string& Unterverz);
     void zweiWege(const FileCheck& c);
+    bool leftOpenBefore(const FileCheck& c) const;
+    void decided(const FileCheck& c, KopieErgebnis result);
+    void leftOpen(const std::string& path);
+    void because(const char* reason) { reason_ = reason; }
     void doppeltGeaendert(const FileCheck& c);
     int8_t askUser(const FileCheck& c);
     void beideBehalten(const FileCheck& c);
@@ -174,9 +229,12 @@ private:
                      bool sparse);
     void setDate(const timespec& sourceTime, int to);
     KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach);
+    void tally(KopieErgebnis result, const std::string& Nach);
+    std::string directionOf(const std::string& Nach) const;
 
     // Deletion (loeschen.cpp).
     void DelFile(const std::string& Datei);
+    void removeFile(const std::string& Datei);
     void DelDir(const std::string& Verz);
     void moveToBackup(const std::string& Datei);
     std::string backupPath(const std::string& Datei) const;
@@ -229,6 +287,23 @@ private:
     const TargetLevel* targets_ = nullptr;  // of the level being walked
     bool inTargetPass_ = false;
     bool renamedInLevel_ = false;  // a rename made a new name in the target level
+
+    const char* reason_ = "";  // why the next copy is made, for a dry run's plan
+    std::string memoryFile_;
+    std::string memoryKey_;
+    TDateTime Letzte_ = 0;
+    RunMemory memory_;  // the last run's, when it matches the job file
+    bool memoryMatches_ = false;
+    bool noDelete_ = false;  // the pair ran before, but its memory does not match
+    RunMemory record_;       // what this run leaves for the next
+    timespec runStart_{};
+    std::vector<Deletion> deletions_;
+    int64_t sourceFiles_ = 0;  // files met on each side, for the mass-deletion guard
+    int64_t targetFiles_ = 0;
+    int64_t copiedIntoSource_ = 0;
+    int64_t copiedIntoTarget_ = 0;
+    int64_t deletedFromSource_ = 0;
+    int64_t deletedFromTarget_ = 0;
 };
 
 }  // namespace tandrel

@@ -29,11 +29,14 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
 
     const std::string level = VonDir_ + UnterverzIn;
     FileInfo info;
-    if (statPath(level, info) == PathState::Missing) {
+    if (statPath(level, info) == PathState::Missing && !Probelauf()) {
         if (const int error = createFolder(level); error != 0) {
             log(1, "]: Verzeichnis nicht angelegt: " + level + " (" + errorText(error) + ")");
+            ++Ergebnis.fehler;
+            noteFailed(level);
             return;
         }
+        noteWritten(level);
     }
 
     const std::string Unterverz = normalised(UnterverzIn);
@@ -53,6 +56,7 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
         renamedInLevel_ = outerRenamed;
         inTargetPass_ = outerTargetPass;
     }
+    if (ctx_.levelWalked) ctx_.levelWalked(Unterverz);
     log(6, "]: **** Verzeichnis fertig: " + Unterverz);
 }
 
@@ -61,14 +65,13 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
 bool Vergleiche::listTargets(const std::string& Unterverz, TargetLevel& level) {
     const std::string folder = NachDir_ + Unterverz;
     const int error = listFolder(folder, level.entries, Unterverz == "/");
-    if (error != 0 && error != ENOENT) {
-        log(1, "]: Verzeichnis nicht lesbar: " + folder + " (" + errorText(error) + ")");
-        return false;
-    }
+    if (error != 0 && error != ENOENT) return unreadableLevel(folder, error);
     level.index.reserve(level.entries.size());
     for (size_t i = 0; i < level.entries.size(); ++i) {
-        level.index.emplace(level.entries[i].name, i);
-        level.complete = level.complete && level.entries[i].statError == 0;
+        const FileInfo& E = level.entries[i];
+        level.index.emplace(E.name, i);
+        level.complete = level.complete && E.statError == 0;
+        if (E.type != EntryType::Folder && !isCopyTempName(E.name)) ++targetFiles_;
     }
     return true;
 }
@@ -79,17 +82,23 @@ bool Vergleiche::sourcePass(const std::string& Unterverz, std::unordered_set<std
     const std::string folder = VonDir_ + Unterverz;
     std::vector<FileInfo> entries;
     const int error = listFolder(folder, entries, Unterverz == "/");
-    if (error != 0 && error != ENOENT) {
-        log(1, "]: Verzeichnis nicht lesbar: " + folder + " (" + errorText(error) + ")");
-        return false;
-    }
+    if (error != 0 && error != ENOENT) return unreadableLevel(folder, error);
     if (entries.empty() || Kopie->Abgebrochen) return true;
     names.reserve(entries.size());
     for (const FileInfo& E : entries) {
+        if (E.type != EntryType::Folder && !isCopyTempName(E.name)) ++sourceFiles_;
         names.insert(E.name);
         sourceEntry(E, Unterverz);
     }
     return true;
+}
+
+// Nothing of a level that cannot be read is judged, now or by the next run.
+bool Vergleiche::unreadableLevel(const std::string& folder, int error) {
+    log(1, "]: Verzeichnis nicht lesbar: " + folder + " (" + errorText(error) + ")");
+    ++Ergebnis.fehler;
+    noteFailed(folder.substr(0, folder.size() - 1));
+    return false;
 }
 
 // The target as listed before the first pass, unless a rename of that pass made new names.
@@ -145,7 +154,8 @@ void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
     int error = 0;
     if (walkBoth(lookupTarget(E.name, T, target, error), target, error, T, below, Unterverz))
         return;
-    if (Art_ == 1 && LetztDat_ > accessAge(E)) return DelDir(VonDir_ + below);
+    if (Art_ == 1 && LetztDat_ > accessAge(E) && keptAsNew(VonDir_ + below, E.lastAccess).empty())
+        return planDeletion(E, VonDir_ + below, T, true, VonDir_, NachDir_);
     walkNewFolder(T, below, Unterverz);
 }
 
@@ -156,7 +166,8 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
     FileInfo source;
     int error = 0;
     if (walkBoth(statPath(S, source, &error), source, error, S, below, Unterverz)) return;
-    if (LetztDat_ > accessAge(E)) return DelDir(NachDir_ + below);
+    if (LetztDat_ > accessAge(E) && keptAsNew(NachDir_ + below, E.lastAccess).empty())
+        return planDeletion(E, NachDir_ + below, S, false, NachDir_, VonDir_);
     walkNewFolder(S, below, Unterverz);
 }
 
@@ -173,6 +184,8 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
         case PathState::Exists:
             if (other.type != EntryType::Folder) {
                 log(1, "]: Übergangen, kein Verzeichnis: " + otherPath);
+                ++Ergebnis.fehler;
+                noteFailed(otherPath);
                 return true;
             }
             Vergleich(below);
@@ -188,9 +201,17 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
 // nothing below it counts as deleted.
 void Vergleiche::walkNewFolder(const std::string& folder, const std::string& below,
                                const std::string& Unterverz) {
-    if (const int error = createFolder(folder); error != 0) {
+    if (Probelauf()) {
+        plan(folder.compare(0, NachDir_.size(), NachDir_) == 0 ? "Herkunft -> Ziel"
+                                                               : "Ziel -> Herkunft",
+             "Verzeichnis anlegen", folder, "neu");
+    } else if (const int error = createFolder(folder); error != 0) {
         log(1, "]: Verzeichnis nicht angelegt: " + folder + " (" + errorText(error) + ")");
+        ++Ergebnis.fehler;
+        noteFailed(folder);
         return;
+    } else {
+        noteWritten(folder);
     }
     const DosDateTime saved = LetztDat_;
     LetztDat_ = 0;
@@ -229,6 +250,8 @@ bool Vergleiche::isExistingFile(const std::string& name, const std::string& path
 // An entry whose state cannot be told is neither copied nor deleted on its account.
 void Vergleiche::passOver(const std::string& path, int error) {
     log(1, "]: Übergangen, Zustand unbekannt: " + path + " (" + errorText(error) + ")");
+    ++Ergebnis.fehler;
+    noteFailed(path);
 }
 
 }  // namespace tandrel

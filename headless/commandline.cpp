@@ -14,7 +14,8 @@ std::optional<DoubleChangeAnswer> answerNamed(const std::string& name) {
 }  // namespace
 
 std::string usageText() {
-    return "Aufruf: tandrel --run [--answer ja|nein|alles|ignorieren] VORGANGSDATEI...";
+    return "Aufruf: tandrel --run [--answer ja|nein|alles|ignorieren] [--allow-mass-delete] "
+           "[--dry-run] VORGANGSDATEI...";
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -35,6 +36,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return line;
             }
             ++i;
+        } else if (!optionsDone && argument == "--allow-mass-delete") {
+            line.allowMassDelete = true;
+        } else if (!optionsDone && argument == "--dry-run") {
+            line.dryRun = true;
         } else if (!optionsDone && argument.rfind("--", 0) == 0) {
             line.error = "Unbekannte Option: " + argument;
             return line;

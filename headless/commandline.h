@@ -12,6 +12,8 @@ namespace tandrel {
 struct CommandLine {
     bool run = false;
     std::optional<DoubleChangeAnswer> answer;  // none: the question counts as closed
+    bool allowMassDelete = false;              // go on past an emptied side or a mass deletion
+    bool dryRun = false;                       // print what would be done, change nothing
     std::vector<std::string> jobFiles;
     std::string error;  // set when the arguments make no sense
 };

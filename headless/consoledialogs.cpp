@@ -21,8 +21,9 @@ const char* nameOf(DoubleChangeAnswer answer) {
 
 }  // namespace
 
-ConsoleDialogs::ConsoleDialogs(std::ostream& out, std::optional<DoubleChangeAnswer> answer)
-    : out_(out), answer_(answer) {}
+ConsoleDialogs::ConsoleDialogs(std::ostream& out, std::optional<DoubleChangeAnswer> answer,
+                               bool goAhead)
+    : out_(out), answer_(answer), goAhead_(goAhead) {}
 
 // A message's line breaks are carriage returns; on a console each becomes an indented line.
 void ConsoleDialogs::print(const std::string& title, const std::string& text) {
@@ -50,6 +51,12 @@ DoubleChangeAnswer ConsoleDialogs::askDoubleChange(const std::string& title,
     const DoubleChangeAnswer answer = answer_.value_or(DoubleChangeAnswer::Closed);
     print(title, text + "\r-> " + nameOf(answer));
     return answer;
+}
+
+bool ConsoleDialogs::askGoAhead(const std::string& title, const std::string& text) {
+    print(title, text + (goAhead_ ? "\r-> Ja (--allow-mass-delete)"
+                                  : "\r-> Nein (ohne --allow-mass-delete)"));
+    return goAhead_;
 }
 
 }  // namespace tandrel

@@ -10,14 +10,17 @@ namespace tandrel {
 
 // Message boxes as lines on the error stream: the title, then the text. The double-change
 // question takes the answer given on the command line; without one it counts as closed.
+// Whether to go on past a mass deletion is said on the command line too; without it, no.
 class ConsoleDialogs : public Dialogs {
 public:
-    ConsoleDialogs(std::ostream& out, std::optional<DoubleChangeAnswer> answer);
+    ConsoleDialogs(std::ostream& out, std::optional<DoubleChangeAnswer> answer,
+                   bool goAhead = false);
 
     void showError(const std::string& title, const std::string& text) override;
     void showWarning(const std::string& title, const std::string& text) override;
     LogFailureAnswer askLogFailure(const std::string& title, const std::string& text) override;
     DoubleChangeAnswer askDoubleChange(const std::string& title, const std::string& text) override;
+    bool askGoAhead(const std::string& title, const std::string& text) override;
     bool chooseJobFile(std::string&) override { return false; }
 
 private:
@@ -26,6 +29,7 @@ private:
     std::mutex mutex_;
     std::ostream& out_;
     const std::optional<DoubleChangeAnswer> answer_;
+    const bool goAhead_;  // --allow-mass-delete
 };
 
 }  // namespace tandrel

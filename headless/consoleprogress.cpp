@@ -9,6 +9,20 @@ std::string folders(const ProgressView& view) {
     return view.VonDir + " - " + view.NachDir;
 }
 
+std::string countsOf(const RunCounts& c) {
+    std::string text =
+        std::to_string(c.kopiert) + " kopiert, " + std::to_string(c.geloescht) + " gelöscht, ";
+    if (c.entschieden > 0) text += std::to_string(c.entschieden) + " entschieden, ";
+    return text + std::to_string(c.offen) + " offen, " + std::to_string(c.fehler) + " Fehler";
+}
+
+std::string endLine(bool abgebrochen, const RunCounts& counts, const ProgressView& view) {
+    if (abgebrochen) return "Vergleich abgebrochen: " + folders(view);
+    return std::string(counts.failed() ? "Vergleich mit Fehlern beendet: "
+                                       : "Vergleich beendet: ") +
+           folders(view) + " (" + countsOf(counts) + ")";
+}
+
 }  // namespace
 
 ConsoleProgress::ConsoleProgress(std::ostream& out, bool terminal, int columns)
@@ -26,12 +40,11 @@ void ConsoleProgress::showProgress(std::shared_ptr<TKopie> kopie) {
 
 void ConsoleProgress::closeProgress(const TKopie* kopie) {
     const bool abgebrochen = kopie->Abgebrochen;
-    const ProgressView view = kopie->view();
-    const std::string line = std::string("Vergleich ") +
-                             (abgebrochen ? "abgebrochen: " : "beendet: ") + folders(view) +
-                             (abgebrochen ? "" : " (" + view.AnzahlDat + ")");
+    const RunCounts counts = kopie->ergebnis();
+    const std::string line = endLine(abgebrochen, counts, kopie->view());
     ++ended_;
     if (abgebrochen) ++aborted_;
+    if (!abgebrochen && counts.failed()) ++failed_;
     std::lock_guard lock(mutex_);
     if (!terminal_) {
         out_ << line << '\n' << std::flush;
@@ -41,6 +54,20 @@ void ConsoleProgress::closeProgress(const TKopie* kopie) {
                                  [&](const auto& k) { return k.get() == kopie; }),
                   active_.end());
     finished_.push_back(line);
+}
+
+void ConsoleProgress::planned(int32_t run, const PlannedAction& action) {
+    std::string line = "[" + std::to_string(run) + "] ";
+    if (!action.direction.empty()) line += action.direction + ": ";
+    line += action.action;
+    if (!action.path.empty()) line += " " + action.path;
+    if (!action.reason.empty()) line += " (" + action.reason + ")";
+    std::lock_guard lock(mutex_);
+    if (terminal_) {
+        finished_.push_back(line);
+        return;
+    }
+    out_ << line << '\n' << std::flush;
 }
 
 void ConsoleProgress::render() {

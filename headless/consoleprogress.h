@@ -7,24 +7,28 @@
 #include <string>
 #include <vector>
 
+#include "engine/plan.h"
 #include "engine/progressdisplay.h"
 
 namespace tandrel {
 
 // The progress of the runs on a console. On a terminal every run under way has a line that
 // render() redraws in place; otherwise each run writes one line when it starts and one when
-// it ends.
-class ConsoleProgress : public ProgressDisplay {
+// it ends, with what it did.
+class ConsoleProgress : public ProgressDisplay, public PlanSink {
 public:
     ConsoleProgress(std::ostream& out, bool terminal, int columns = 80);
 
     void showProgress(std::shared_ptr<TKopie> kopie) override;
     void closeProgress(const TKopie* kopie) override;
+    // A dry run's decisions, one line each.
+    void planned(int32_t run, const PlannedAction& action) override;
     // On the main thread, at screen pace.
     void render();
 
     int ended() const { return ended_; }
     int aborted() const { return aborted_; }
+    int failed() const { return failed_; }  // completed with failures or open double changes
 
 private:
     std::string fit(std::string line) const;
@@ -39,6 +43,7 @@ private:
     int drawn_ = 0;
     std::atomic<int> ended_{0};
     std::atomic<int> aborted_{0};
+    std::atomic<int> failed_{0};
 };
 
 }  // namespace tandrel

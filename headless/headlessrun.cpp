@@ -35,7 +35,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     }
 
     SystemClock clock;
-    ConsoleDialogs dialogs(err, line.answer);
+    ConsoleDialogs dialogs(err, line.answer, line.allowMassDelete);
     LogWriter log(clock, dialogs, buildTag());
     DisplayLock lock(log);
     FixedTextWidth width;
@@ -44,7 +44,15 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     NoSessionEnd session;
     InertTimer timer1, timer2, vorgangsTimer;
     ConsoleProgress progress(out, terminal, columns);
-    TandrelCore core({{log, lock, dialogs, clock, width, mainThread, &progress},
+    TandrelCore core({{log,
+                       lock,
+                       dialogs,
+                       clock,
+                       width,
+                       mainThread,
+                       &progress,
+                       line.dryRun ? &progress : nullptr,
+                       {}},
                       display,
                       session,
                       timer1,
@@ -75,7 +83,8 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
         progress.render();
     }
     progress.render();
-    return stuck || progress.aborted() > 0 ? 1 : 0;
+    if (stuck || progress.aborted() > 0) return 1;
+    return progress.failed() > 0 ? 3 : 0;
 }
 
 }  // namespace tandrel

@@ -8,7 +8,8 @@ namespace tandrel {
 
 // Loads the job files, runs every pair once as "synchronise everything" does, waits for the
 // runs and returns the exit status: 0 all completed, 1 a run was aborted or could not start,
-// 2 a job file is missing or holds no pair.
+// 2 a job file is missing or holds no pair, 3 all ran but with failures or open double
+// changes.
 int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, bool terminal,
                 int columns);
 

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "jobs/tandrelcore.h"
 
@@ -6,6 +8,19 @@ namespace tandrel {
 namespace {
 
 const std::string kListe = "Liste: ";
+
+// The job file as one name wherever the program was started from, so the pair finds its
+// memory again.
+std::string absoluteJobFile(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string resultText(const Vergleiche& run) {
+    if (run.Abbrecher) return "Vergleich abgebrochen: ";
+    if (run.Ergebnis.failed()) return "Vergleich mit Fehlern beendet: ";
+    return "Vergleich beendet: ";
+}
 
 }  // namespace
 
@@ -90,6 +105,9 @@ void TandrelCore::startRun(TVergleichThread& pair) {
                                          static_cast<int8_t>(pair.Art & 0xff),
                                          static_cast<int8_t>(policy), Settings.LoeschArt,
                                          pair.Letzte, pair.Anzahl, pair.AnzHer, pair.UV, false);
+    const std::string key = runMemoryKey(absoluteJobFile(pair.Vorgang ? pair.Vorgang->Datei : ""),
+                                         pair.VonDir, pair.NachDir, pair.Art);
+    run->setMemory(runMemoryFile(SyncDir.empty() ? programFolder() : SyncDir, key), key);
     pair.Handle = run;
     run->setOnTerminate([this](Vergleiche& ended) { AuftragBeendet(ended); });
     run->Start();
@@ -110,15 +128,15 @@ void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
     AnzahlVergleiche = static_cast<int8_t>(std::max(0, AnzahlVergleiche - 1));
     status(2, "Vergleiche: " + std::to_string(AnzahlVergleiche));
     if (pair) {
-        const std::string result =
-            std::string("Vergleich ") + (Sender.Abbrecher ? "abgebrochen: " : "beendet: ");
+        const std::string result = resultText(Sender);
         int64_t count = 0;
-        if (!Sender.Abbrecher) {
-            pair->Letzte = ctx_.run.clock.now();
+        // The run's own end is the last-run time its memory holds; a dry run changes nothing.
+        if (!Sender.Abbrecher && !Sender.Probelauf()) {
+            pair->Letzte = Sender.Ende;
             count = Sender.FileSumme;
         }
         pair->Handle = nullptr;
-        writeBack(*pair, count);
+        if (!Sender.Probelauf()) writeBack(*pair, count);
         log(1, "Liste: " + result + pair->VonDir + " - " + pair->NachDir);
         status(0, result);
         ctx_.display.Tabellezeichnen();

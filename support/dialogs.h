@@ -22,6 +22,10 @@ public:
     // Warning icon, buttons "Ja" (the default), "Nein" (also Escape), "Ignorieren", "Alles".
     virtual DoubleChangeAnswer askDoubleChange(const std::string& title,
                                                const std::string& text) = 0;
+    // Warning icon, buttons "Ja" and "Nein", "Nein" the default (also Escape and closing):
+    // true only for "Ja". Asked before a run does what may be a mistake, such as emptying a
+    // side.
+    virtual bool askGoAhead(const std::string& title, const std::string& text) = 0;
     // The open dialog for a job file (filter "Vorgänge (*.kvd)|*.kvd|Alle Dateien (*.*)|*.*",
     // default extension kvd); false when the user cancels.
     virtual bool chooseJobFile(std::string& path) = 0;

@@ -42,11 +42,36 @@ RunParams EngineFixture::params() const {
     return p;
 }
 
+std::string EngineFixture::memoryKey(const RunParams& p) const {
+    return runMemoryKey(dir / "job.kvd", p.von, p.nach, p.art);
+}
+
+std::string EngineFixture::memoryFile(const RunParams& p) const {
+    return runMemoryFile(dir.path(), memoryKey(p));
+}
+
+RunResult EngineFixture::runAfter(RunParams p, const RunResult& previous) {
+    p.letzte = previous.Ende;
+    p.memory = RunParams::Memory::Kept;
+    return run(p);
+}
+
 RunResult EngineFixture::run(const RunParams& p) {
     RunResult result;
     const std::thread::id testThread = std::this_thread::get_id();
+    if (p.memory == RunParams::Memory::None) fs::remove(memoryFile(p));
+    if (p.memory == RunParams::Memory::Matching) {
+        RunMemory memory;
+        memory.key = memoryKey(p);
+        memory.letzte = p.letzte;
+        int64_t start = 0;
+        toUnixTime(p.letzte, start);
+        memory.start = memory.end = timespec{static_cast<time_t>(start), 0};
+        EXPECT_EQ(saveRunMemory(memoryFile(p), memory), 0);
+    }
     Vergleiche* run = Vergleiche::Create(context, p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt,
                                          p.letzte, p.anz, p.anzArt, p.uv, false);
+    run->setMemory(memoryFile(p), memoryKey(p));
     current = run;
     run->setOnTerminate([&](Vergleiche& r) {
         current = nullptr;
@@ -61,6 +86,8 @@ RunResult EngineFixture::run(const RunParams& p) {
         result.VonDir = r.VonDir();
         result.NachDir = r.NachDir();
         result.LVerz = r.LVerz();
+        result.Ergebnis = r.Ergebnis;
+        result.Ende = r.Ende;
     });
     run->Start();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -53,6 +53,11 @@ struct RunParams {
     int32_t anz = 0;
     bool anzArt = true;
     bool uv = true;
+    // The pair's memory of its last run: Matching writes one that fits letzte and remembers
+    // nothing undone (as after a clean run); Kept leaves what an earlier run wrote; None has
+    // none at all.
+    enum class Memory { Matching, Kept, None };
+    Memory memory = Memory::Matching;
 };
 
 // What the end notification saw.
@@ -68,6 +73,8 @@ struct RunResult {
     std::string VonDir;
     std::string NachDir;
     std::string LVerz;
+    RunCounts Ergebnis;
+    TDateTime Ende = 0;
 };
 
 // Two real folders "von" and "nach" in a temporary program folder, a log at level 9, a fake
@@ -86,6 +93,10 @@ protected:
 
     RunParams params() const;
     RunResult run(const RunParams& p);
+    // The next run of the same pair, as the dispatcher starts it after `previous`.
+    RunResult runAfter(RunParams p, const RunResult& previous);
+    std::string memoryKey(const RunParams& p) const;
+    std::string memoryFile(const RunParams& p) const;
 
     std::string von(const std::string& rel = "") const { return dir / ("von/" + rel); }
     std::string nach(const std::string& rel = "") const { return dir / ("nach/" + rel); }

@@ -14,7 +14,7 @@ namespace tandrel::test {
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        std::string kind;  // "error", "warning", "logfailure", "doublechange"
+        std::string kind;  // "error", "warning", "logfailure", "doublechange", "goahead"
         std::string title;
         std::string text;
     };
@@ -44,6 +44,15 @@ public:
         return answer;
     }
 
+    bool askGoAhead(const std::string& title, const std::string& text) override {
+        record({"goahead", title, text});
+        std::lock_guard lock(mutex_);
+        if (goAheadAnswers.empty()) return false;
+        const bool answer = goAheadAnswers.front();
+        goAheadAnswers.pop_front();
+        return answer;
+    }
+
     bool chooseJobFile(std::string& path) override {
         record({"open", "", ""});
         std::lock_guard lock(mutex_);
@@ -61,6 +70,7 @@ public:
     std::deque<LogFailureAnswer> logAnswers;
     std::deque<DoubleChangeAnswer> doubleChangeAnswers;  // Closed when run out
     std::deque<std::string> chosenFiles;                 // cancelled when run out
+    std::deque<bool> goAheadAnswers;                     // "Nein" when run out
     std::function<void()> onLogFailure;
 
 private:

@@ -66,18 +66,26 @@ TEST_F(ConsoleTest, WithoutATerminalEachRunWritesAStartAndAnEndLine) {
     ConsoleProgress progress(out, false);
     auto ok = std::make_shared<TKopie>(lock, width, 1);
     ok->fill("/a", "/b", true, "", 0);
+    ok->setErgebnis({3, 1, 0, 0, 0});
     auto failed = std::make_shared<TKopie>(lock, width, 2);
     failed->fill("/c", "/d", true, "", 0);
     failed->Abgebrochen = true;
+    auto open = std::make_shared<TKopie>(lock, width, 3);
+    open->fill("/e", "/f", true, "", 0);
+    open->setErgebnis({0, 0, 2, 1, 1});
     progress.showProgress(ok);
     progress.closeProgress(ok.get());
     progress.closeProgress(failed.get());
+    progress.closeProgress(open.get());
     EXPECT_EQ(out.str(),
               "Vergleich gestartet: /a - /b\n"
-              "Vergleich beendet: /a - /b (Anzahl Dateien: )\n"
-              "Vergleich abgebrochen: /c - /d\n");
-    EXPECT_EQ(progress.ended(), 2);
+              "Vergleich beendet: /a - /b (3 kopiert, 1 gelöscht, 0 offen, 0 Fehler)\n"
+              "Vergleich abgebrochen: /c - /d\n"
+              "Vergleich mit Fehlern beendet: /e - /f (0 kopiert, 0 gelöscht, 2 entschieden, 1 "
+              "offen, 1 Fehler)\n");
+    EXPECT_EQ(progress.ended(), 3);
     EXPECT_EQ(progress.aborted(), 1);
+    EXPECT_EQ(progress.failed(), 1);
 }
 
 TEST_F(ConsoleTest, OnATerminalEachRunHasALineThatIsRedrawn) {
@@ -93,7 +101,8 @@ TEST_F(ConsoleTest, OnATerminalEachRunHasALineThatIsRedrawn) {
     progress.render();
     const std::string live = "  /unter | Anzahl Dateien:  |";  // cut to 29 characters
     EXPECT_EQ(out.str(), live + "\n\033[1A\033[2K" + live +
-                             "\n\033[1A\033[2KVergleich beendet: /a - /b (Anzahl Dateien: )\n");
+                             "\n\033[1A\033[2KVergleich beendet: /a - /b (0 kopiert, 0 gelöscht, 0 "
+                             "offen, 0 Fehler)\n");
 }
 
 TEST(ConsoleDialogsTest, BoxesGoToTheStreamAndTheQuestionTakesTheGivenAnswer) {
@@ -212,10 +221,13 @@ TEST_F(CliTest, TheAnswerOptionDecidesDoubleChanges) {
         std::vector<std::string> answer;
         std::string von;
         std::string nach;
+        int status;
     };
-    const Case cases[] = {{{"--answer", "ja"}, "von", "von"},
-                          {{"--answer", "nein"}, "nach", "nach"},
-                          {{}, "von", "nach"}};
+    // Without an answer the double change stays open: done, but not all done.
+    const Case cases[] = {{{"--answer", "ja"}, "von", "von", 0},
+                          {{"--answer", "nein"}, "nach", "nach", 0},
+                          {{"--answer", "ignorieren"}, "von", "nach", 3},
+                          {{}, "von", "nach", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.answer));
         std::filesystem::remove_all(dir / "von");
@@ -229,7 +241,7 @@ TEST_F(CliTest, TheAnswerOptionDecidesDoubleChanges) {
         arguments.insert(arguments.end(), c.answer.begin(), c.answer.end());
         arguments.push_back(path);
         const Result r = tandrel(arguments);
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(readFile(dir / "von/f"), c.von);
         EXPECT_EQ(readFile(dir / "nach/f"), c.nach);
         EXPECT_THAT(r.err, HasSubstr("Warnung: Die Datei /f"));

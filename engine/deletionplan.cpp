@@ -1,0 +1,110 @@
+#include "engine/vergleiche.h"
+#include "support/filecopy.h"
+
+namespace tandrel {
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Deleting more than half of a side's files, and at least this many, is asked first.
+constexpr int64_t kMassDeletion = 10;
+
+bool isMassDeletion(int64_t deleted, int64_t files) {
+    return deleted >= kMassDeletion && deleted * 2 > files;
+}
+
+}  // namespace
+
+void Vergleiche::planDeletion(const FileInfo& E, const std::string& path, const std::string& other,
+                              bool fromSource, const std::string& from, const std::string& notIn) {
+    Deletion d{path,       other,       E.name,      from, notIn, E.type == EntryType::Folder,
+               fromSource, E.lastWrite, E.lastAccess};
+    int64_t files = 1;
+    if (d.folder) {
+        // The walk does not enter a folder it removes: its files count here, and its times
+        // are taken after counting, which may have read it.
+        files = countFiles(path);
+        (fromSource ? sourceFiles_ : targetFiles_) += files;
+        FileInfo now;
+        if (statPath(path, now) == PathState::Exists) {
+            d.lastWrite = now.lastWrite;
+            d.lastAccess = now.lastAccess;
+        }
+    }
+    if (LArt_ != 2) (fromSource ? deletedFromSource_ : deletedFromTarget_) += files;
+    const char* action = LArt_ == 2   ? "nicht löschen (Einstellung Loeschen)"
+                         : LArt_ == 3 ? "in Sicherungsverzeichnis verschieben"
+                                      : "löschen";
+    plan(fromSource ? "Herkunft" : "Ziel", d.folder ? std::string("Verzeichnis ") + action : action,
+         path, "nicht in " + notIn + " gefunden");
+    deletions_.push_back(std::move(d));
+}
+
+// The deletions the walk planned, once it is complete: asked first when they would empty
+// most of a side, and each only while its file is still as the walk found it.
+void Vergleiche::executeDeletions() {
+    if (deletions_.empty() || Kopie->Abgebrochen || Terminated()) return;
+    if (!massDeletionAllowed()) {
+        Kopie->Abgebrochen = true;
+        return;
+    }
+    if (Probelauf()) return;
+    for (const Deletion& d : deletions_) {
+        if (Terminated() || Kopie->Abgebrochen) return;
+        if (!stillAsPlanned(d)) {
+            log(2, "]: Nicht gelöscht, seit der Prüfung verändert: " + d.path);
+            continue;
+        }
+        if (d.folder) {
+            DelDir(d.path);
+            continue;
+        }
+        DelFile(d.path);
+        say(2, "]: Gelöscht: ", d.name, " aus Verzeichnis ", d.from);
+        say(7, "]:                weil nicht in ", d.notIn, " gefunden");
+    }
+}
+
+bool Vergleiche::massDeletionAllowed() {
+    const struct {
+        int64_t deleted;
+        int64_t files;
+        const std::string& root;
+    } sides[] = {{deletedFromSource_, sourceFiles_, VonDir_},
+                 {deletedFromTarget_, targetFiles_, NachDir_}};
+    for (const auto& side : sides) {
+        if (!isMassDeletion(side.deleted, side.files)) continue;
+        const std::string problem = "Der Abgleich würde " + std::to_string(side.deleted) + " von " +
+                                    std::to_string(side.files) + " Dateien in " + side.root +
+                                    " löschen";
+        if (!allowedToGoOn(problem, "Trotzdem abgleichen?")) return false;
+    }
+    return true;
+}
+
+// A file changed, used or recreated on the other side since the walk saw it is left for the
+// next run to judge.
+bool Vergleiche::stillAsPlanned(const Deletion& d) {
+    FileInfo now;
+    if (statPath(d.path, now) != PathState::Exists) return false;
+    if ((now.type == EntryType::Folder) != d.folder) return false;
+    if (!sameTime(now.lastWrite, d.lastWrite) || !sameTime(now.lastAccess, d.lastAccess))
+        return false;
+    FileInfo other;
+    return statPath(d.other, other) == PathState::Missing;
+}
+
+int64_t Vergleiche::countFiles(const std::string& folder) {
+    std::vector<FileInfo> entries;
+    listFolder(folder, entries);
+    int64_t files = 0;
+    for (const FileInfo& E : entries) {
+        if (isCopyTempName(E.name)) continue;
+        files += E.type == EntryType::Folder ? countFiles(folder + "/" + E.name) : 1;
+    }
+    return files;
+}
+
+}  // namespace tandrel

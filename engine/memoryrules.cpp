@@ -1,0 +1,177 @@
+#include <cmath>
+
+#include "engine/vergleiche.h"
+#include "support/filecopy.h"
+
+namespace tandrel {
+namespace {
+
+// The job file keeps the last-run time to the second; the memory keeps it exactly.
+constexpr TDateTime kMatchTolerance = 1.5 / 86400.0;
+
+bool isAfter(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+std::string whyNoMemory(MemoryLoad load, int error) {
+    switch (load) {
+        case MemoryLoad::Missing:
+            return "keines vorhanden";
+        case MemoryLoad::Unreadable:
+            return "nicht lesbar: " + errorText(error);
+        case MemoryLoad::OtherPair:
+            return "gehört zu einem anderen Paar";
+        case MemoryLoad::Loaded:
+            break;
+    }
+    return "passt nicht zum letzten Lauf der Vorgangsdatei";
+}
+
+// The folder's entries, leftovers of interrupted copies not counted.
+bool holdsEntries(const std::string& folder) {
+    std::vector<FileInfo> entries;
+    if (listFolder(folder, entries, true) != 0) return true;
+    for (const FileInfo& E : entries)
+        if (!isCopyTempName(E.name)) return true;
+    return false;
+}
+
+}  // namespace
+
+void Vergleiche::setMemory(const std::string& file, const std::string& key) {
+    memoryFile_ = file;
+    memoryKey_ = key;
+}
+
+bool Vergleiche::memoryMatches(const RunMemory& memory) const {
+    return std::fabs(memory.letzte - Letzte_) <= kMatchTolerance;
+}
+
+// A pair that ran before and whose memory does not fit deletes nothing this time: files found
+// on one side only are copied, as on a first run.
+void Vergleiche::loadMemory() {
+    clock_gettime(CLOCK_REALTIME, &runStart_);
+    record_.key = memoryKey_;
+    record_.start = runStart_;
+    int error = 0;
+    const MemoryLoad load = memoryFile_.empty()
+                                ? MemoryLoad::Missing
+                                : loadRunMemory(memoryFile_, memoryKey_, memory_, error);
+    memoryMatches_ = Letzte_ > 0 && load == MemoryLoad::Loaded && memoryMatches(memory_);
+    if (Letzte_ > 0 && !memoryMatches_ && Art_ == 1) {
+        noDelete_ = true;
+        say(1, "]: Gedächtnis des letzten Laufs ", whyNoMemory(load, error),
+            ", in diesem Lauf wird nichts gelöscht: ", memoryFile_);
+    }
+    // One-way and archive runs judge by the last run's start: what changed while it ran, after
+    // the walk had passed it, is still carried over.
+    if (memoryMatches_ && Art_ != 1)
+        LetztDat_ = std::min(LetztDat_, dosDateTimeOfUnix(memory_.start.tv_sec));
+}
+
+void Vergleiche::saveMemory() {
+    if (memoryFile_.empty() || Probelauf()) return;
+    record_.letzte = Ende;
+    clock_gettime(CLOCK_REALTIME, &record_.end);
+    record_.sourceFiles = sourceFiles_ + copiedIntoSource_;
+    record_.targetFiles = targetFiles_ + copiedIntoTarget_;
+    record_.seal();
+    const int error = saveRunMemory(memoryFile_, record_);
+    if (error == 0) return;
+    ++Ergebnis.fehler;
+    const std::string text =
+        "Gedächtnis des Laufs nicht geschrieben: " + memoryFile_ + " (" + errorText(error) + ")";
+    log(1, "]: " + text);
+    ctx_.dialogs.showError("Fehler", text + "\rDer nächste Lauf löscht nichts.");
+}
+
+// A two-way pair whose one side held files at its last run and is empty now is not believed:
+// a drive that is not mounted leaves an empty folder, and the run would empty the other side.
+std::string Vergleiche::emptiedSide() {
+    if (Art_ != 1 || !memoryMatches_) return {};
+    const bool vonHolds = holdsEntries(VonDir_);
+    const bool nachHolds = holdsEntries(NachDir_);
+    std::string empty;
+    if (!vonHolds && nachHolds && memory_.sourceFiles > 0) empty = VonDir_;
+    if (!nachHolds && vonHolds && memory_.targetFiles > 0) empty = NachDir_;
+    if (empty.empty()) return {};
+    return empty +
+           " Verzeichnis ist leer, enthielt beim letzten Lauf aber Dateien (ist ein Laufwerk "
+           "nicht eingehängt?)";
+}
+
+// Asks before going on; a dry run only notes what would be asked.
+bool Vergleiche::allowedToGoOn(const std::string& problem, const std::string& question) {
+    log(1, "]: " + problem);
+    if (Probelauf()) {
+        plan("", "Rückfrage", "", problem);
+        return true;
+    }
+    const bool yes =
+        ctx_.dialogs.askGoAhead("Warnung", "Kann Vorgang nicht ohne Rückfrage durchführen,\r" +
+                                               problem + "\r\r" + question);
+    log(1, yes ? "]: Trotzdem abgleichen: Ja" : "]: Trotzdem abgleichen: Nein");
+    return yes;
+}
+
+// Why a file or folder on one side only is taken as new although the rules would delete it;
+// empty when they may.
+std::string Vergleiche::keptAsNew(const std::string& path, const timespec& lastAccess) const {
+    if (noDelete_) return "kein passendes Gedächtnis des letzten Laufs";
+    if (!memoryMatches_) return {};
+    const std::optional<std::string_view> below = relativeOf(path);
+    if (!below) return {};
+    const std::string_view relative = *below;
+    // A folder the last run could not read or create leaves everything below it untried.
+    for (std::string_view p = relative;; p = p.substr(0, p.rfind('/'))) {
+        const uint64_t hash = pathHash(p);
+        if (memory_.failedAt(hash)) return "beim letzten Lauf nicht übertragen";
+        if (memory_.leftOpen(hash)) return "beim letzten Lauf offen geblieben";
+        if (p.empty()) break;
+    }
+    if (isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(relative)))
+        return "nach Beginn des letzten Laufs angelegt";
+    return {};
+}
+
+bool Vergleiche::isBelow(const std::string& path, const std::string& root) {
+    return path.size() >= root.size() && path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// When one root lies inside the other, a path below the inner one is the inner side's: the
+// walk never enters the inner root from the outer.
+std::optional<std::string_view> Vergleiche::relativeOf(const std::string& path) const {
+    const bool inVon = isBelow(path, VonDir_);
+    const bool inNach = isBelow(path, NachDir_);
+    if (!inVon && !inNach) return std::nullopt;
+    const size_t root = inVon && inNach ? std::max(VonDir_.size(), NachDir_.size())
+                                        : (inVon ? VonDir_ : NachDir_).size();
+    return std::string_view(path).substr(root);
+}
+
+// Paths outside the roots (a backup folder elsewhere) are none of the pair's business.
+void Vergleiche::note(std::vector<uint64_t>& set, const std::string& path) {
+    if (const auto relative = relativeOf(path)) set.push_back(pathHash(*relative));
+}
+
+void Vergleiche::noteWritten(const std::string& path) {
+    note(record_.written, path);
+}
+
+void Vergleiche::noteFailed(const std::string& path) {
+    note(record_.failed, path);
+}
+
+void Vergleiche::noteOpen(const std::string& path) {
+    note(record_.open, path);
+}
+
+void Vergleiche::plan(const std::string& direction, const std::string& action,
+                      const std::string& path, const std::string& reason) {
+    if (!ctx_.plan) return;
+    ctx_.plan->planned(AktThread_,
+                       {direction, action, std::string(relativeOf(path).value_or(path)), reason});
+}
+
+}  // namespace tandrel

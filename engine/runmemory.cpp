@@ -1,0 +1,226 @@
+#include "engine/runmemory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "support/fileio.h"
+
+namespace tandrel {
+namespace {
+
+constexpr char kMagic[8] = {'T', 'D', 'L', 'A', 'U', 'F', '0', '1'};
+
+bool contains(const std::vector<uint64_t>& sorted, uint64_t hash) {
+    return std::binary_search(sorted.begin(), sorted.end(), hash);
+}
+
+void sortUnique(std::vector<uint64_t>& hashes) {
+    std::sort(hashes.begin(), hashes.end());
+    hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+}
+
+// The memory as bytes: a header, the key, the times, the counts, the three sets and a
+// check sum over all of it, so a file cut short or changed is never taken for a memory.
+class Writer {
+public:
+    template <typename T>
+    void put(const T& value) {
+        const char* p = reinterpret_cast<const char*>(&value);
+        bytes.append(p, sizeof value);
+    }
+    void putHashes(const std::vector<uint64_t>& hashes) {
+        put<uint64_t>(hashes.size());
+        bytes.append(reinterpret_cast<const char*>(hashes.data()), hashes.size() * 8);
+    }
+    std::string bytes;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : rest_(bytes) {}
+    template <typename T>
+    bool get(T& value) {
+        if (rest_.size() < sizeof value) return false;
+        std::memcpy(&value, rest_.data(), sizeof value);
+        rest_.remove_prefix(sizeof value);
+        return true;
+    }
+    bool getText(std::string& text) {
+        uint32_t size = 0;
+        if (!get(size) || rest_.size() < size) return false;
+        text.assign(rest_.data(), size);
+        rest_.remove_prefix(size);
+        return true;
+    }
+    bool getHashes(std::vector<uint64_t>& hashes) {
+        uint64_t count = 0;
+        if (!get(count) || rest_.size() / 8 < count) return false;
+        hashes.resize(count);
+        std::memcpy(hashes.data(), rest_.data(), count * 8);
+        rest_.remove_prefix(count * 8);
+        return true;
+    }
+    bool done() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+std::string encode(const RunMemory& m) {
+    Writer w;
+    w.bytes.append(kMagic, sizeof kMagic);
+    w.put<uint32_t>(static_cast<uint32_t>(m.key.size()));
+    w.bytes += m.key;
+    w.put(m.letzte);
+    w.put<int64_t>(m.start.tv_sec);
+    w.put<int64_t>(m.start.tv_nsec);
+    w.put<int64_t>(m.end.tv_sec);
+    w.put<int64_t>(m.end.tv_nsec);
+    w.put(m.sourceFiles);
+    w.put(m.targetFiles);
+    w.putHashes(m.written);
+    w.putHashes(m.failed);
+    w.putHashes(m.open);
+    w.put(pathHash(w.bytes));
+    return std::move(w.bytes);
+}
+
+bool decode(std::string_view bytes, RunMemory& m) {
+    if (bytes.size() < sizeof kMagic + 8 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return false;
+    uint64_t sum = 0;
+    std::memcpy(&sum, bytes.data() + bytes.size() - 8, 8);
+    const std::string_view body = bytes.substr(0, bytes.size() - 8);
+    if (sum != pathHash(body)) return false;
+    Reader r(body.substr(sizeof kMagic));
+    int64_t startSec = 0, startNsec = 0, endSec = 0, endNsec = 0;
+    if (!r.getText(m.key) || !r.get(m.letzte) || !r.get(startSec) || !r.get(startNsec) ||
+        !r.get(endSec) || !r.get(endNsec) || !r.get(m.sourceFiles) || !r.get(m.targetFiles) ||
+        !r.getHashes(m.written) || !r.getHashes(m.failed) || !r.getHashes(m.open))
+        return false;
+    m.start = timespec{static_cast<time_t>(startSec), static_cast<long>(startNsec)};
+    m.end = timespec{static_cast<time_t>(endSec), static_cast<long>(endNsec)};
+    return r.done();
+}
+
+// Settings, job and memory files are read only when they are plain files: a pipe put in
+// their place would block the read for ever.
+int readPlainFile(const std::string& path, std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno;
+    FileHandle file(fd);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return 0;
+}
+
+std::string hex(uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+int createFolderOf(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return 0;
+}
+
+int writeAndSync(int fd, const std::string& bytes) {
+    if (const int error = writeAll(fd, bytes.data(), bytes.size()); error != 0) return error;
+    return fsync(fd) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+uint64_t pathHash(std::string_view relative) {
+    // FNV-1a with a final mix, so that paths alike but for their last letters spread well.
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : relative) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+}
+
+bool RunMemory::wrote(uint64_t hash) const {
+    return contains(written, hash);
+}
+
+bool RunMemory::failedAt(uint64_t hash) const {
+    return contains(failed, hash);
+}
+
+bool RunMemory::leftOpen(uint64_t hash) const {
+    return contains(open, hash);
+}
+
+void RunMemory::seal() {
+    sortUnique(written);
+    sortUnique(failed);
+    sortUnique(open);
+}
+
+std::string runMemoryKey(const std::string& jobFile, const std::string& source,
+                         const std::string& target, int32_t art) {
+    return jobFile + '\n' + source + '\n' + target + '\n' + std::to_string(art);
+}
+
+std::string runMemoryFile(const std::string& programFolder, const std::string& key) {
+    std::string folder = programFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + "Laeufe/" + hex(pathHash(key)) + ".lauf";
+}
+
+MemoryLoad loadRunMemory(const std::string& path, const std::string& key, RunMemory& memory,
+                         int& error) {
+    std::string bytes;
+    error = readPlainFile(path, bytes);
+    if (error == ENOENT) return MemoryLoad::Missing;
+    if (error != 0) return MemoryLoad::Unreadable;
+    RunMemory read;
+    if (!decode(bytes, read)) {
+        error = EILSEQ;
+        return MemoryLoad::Unreadable;
+    }
+    if (read.key != key) return MemoryLoad::OtherPair;
+    memory = std::move(read);
+    return MemoryLoad::Loaded;
+}
+
+int saveRunMemory(const std::string& path, const RunMemory& memory) {
+    if (const int error = createFolderOf(path); error != 0) return error;
+    std::random_device random;
+    const std::string temp = path + "." + hex((uint64_t{random()} << 32) | random()) + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    FileHandle file(fd);
+    int error = writeAndSync(fd, encode(memory));
+    if (error == 0) error = file.close();
+    if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) unlink(temp.c_str());
+    return error;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,263 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/fakes/enginefixture.h"
+
+namespace tandrel {
+namespace {
+
+using namespace test;
+using Tree = std::map<std::string, std::string>;
+namespace fs = std::filesystem;
+
+// Runs of one pair one after the other, as a user meets them: files the test makes count as
+// untouched since each run, because the runs' clock stands years after them.
+class SituationTest : public EngineFixture {
+protected:
+    SituationTest() { clock.set(lastRunAfterFiles()); }
+
+    RunResult first(const RunParams& p) {
+        RunParams q = p;
+        q.letzte = 0;
+        q.memory = RunParams::Memory::None;
+        return run(q);
+    }
+    // The next run of the pair, a day later.
+    RunResult next(const RunParams& p, const RunResult& previous) {
+        clock.advanceSeconds(86400);
+        return runAfter(p, previous);
+    }
+    // A run after which nothing is left to do: both sides equal and nothing to do next.
+    void expectConverged(const RunParams& p, const RunResult& previous) {
+        EXPECT_EQ(tree(von()), tree(nach()));
+        const RunResult again = next(p, previous);
+        EXPECT_FALSE(again.Abbrecher);
+        EXPECT_EQ(again.Ergebnis.kopiert + again.Ergebnis.geloescht + again.Ergebnis.offen +
+                      again.Ergebnis.fehler,
+                  0);
+    }
+};
+
+TEST_F(SituationTest, AFileWhoseCopyFailedIsCopiedNextTimeNotDeleted) {
+    const RunParams p = params();
+    file(von("a.txt"), "a");
+    file(von("b.txt"), "b");
+    RunResult r1;
+    {
+        // Another run writing b.txt holds it.
+        const int fd = open(von("b.txt").c_str(), O_RDONLY);
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+        r1 = first(p);
+        close(fd);
+    }
+    ASSERT_FALSE(r1.Abbrecher);
+    EXPECT_EQ(r1.Ergebnis.fehler, 1);
+    EXPECT_EQ(tree(nach()), (Tree{{"a.txt", "a"}}));
+
+    const RunResult r2 = next(p, r1);
+    EXPECT_EQ(tree(von()), (Tree{{"a.txt", "a"}, {"b.txt", "b"}}));
+    EXPECT_EQ(tree(nach()), (Tree{{"a.txt", "a"}, {"b.txt", "b"}}));
+    expectConverged(p, r2);
+}
+
+TEST_F(SituationTest, ACopyIntoAReadOnlyFolderIsRetriedNotDeleted) {
+    const RunParams p = params();
+    file(von("sub/a.txt"), "a");
+    folder(nach("sub"));
+    giveToNobody(dir.path());
+    chmod(nach("sub").c_str(), 0555);
+    // The run as the user nobody, for whom the folder really is read-only.
+    const int failures = runAsNobody([&] {
+        const RunResult r = first(p);
+        return r.Abbrecher ? 100 : static_cast<int>(r.Ergebnis.fehler);
+    });
+    ASSERT_EQ(failures, 1);
+    RunResult r1;
+    r1.Ende = clock.now();
+    ASSERT_FALSE(fileExists(nach("sub/a.txt")));
+
+    chmod(nach("sub").c_str(), 0755);
+    const RunResult r2 = next(p, r1);
+    EXPECT_EQ(tree(von()), (Tree{{"sub", "<dir>"}, {"sub/a.txt", "a"}}));
+    EXPECT_EQ(tree(nach()), tree(von()));
+    expectConverged(p, r2);
+}
+
+// Each way a double change stays undecided; the next run must ask again instead of letting
+// the newer version win.
+TEST_F(SituationTest, ADoubleChangeLeftOpenStaysOneUntilDecided) {
+    struct Case {
+        const char* name;
+        int8_t policy;
+        std::deque<DoubleChangeAnswer> answers;
+        std::string fileName;
+    };
+    const std::string longName = std::string(250, 'x') + ".txt";  // no room for " V2"
+    const Case cases[] = {
+        {"policy 5", 5, {}, "f.txt"},
+        {"question closed", 0, {DoubleChangeAnswer::Closed}, "f.txt"},
+        {"question answered Ignorieren", 0, {DoubleChangeAnswer::Ignorieren}, "f.txt"},
+        {"keep both, but the rename fails", 4, {}, longName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(von());
+        fs::remove_all(nach());
+        fs::remove_all(dir / "Laeufe");
+        RunParams p = params();
+        p.w2 = c.policy;
+        // Both changed since the last run, the target's version the newer.
+        p.letzte = lastRunBeforeFiles();
+        file(von(c.fileName), "source", EngineFixture::kOld + 5 * 365 * 86400);
+        file(nach(c.fileName), "target", EngineFixture::kOld + 6 * 365 * 86400);
+        dialogs.doubleChangeAnswers = c.answers;
+        const RunResult r1 = run(p);
+        EXPECT_EQ(r1.Ergebnis.offen, 1);
+
+        // Both versions are now older than the last run: newer-wins would take the target's.
+        dialogs.doubleChangeAnswers = c.answers;
+        const RunResult r2 = next(p, r1);
+        EXPECT_EQ(r2.Ergebnis.offen, 1);
+        EXPECT_EQ(readFile(von(c.fileName)), "source");
+        EXPECT_EQ(readFile(nach(c.fileName)), "target");
+
+        // The user decides: the source's version.
+        p.w2 = 2;
+        const RunResult r3 = next(p, r2);
+        EXPECT_EQ(r3.Ergebnis.entschieden, 1);
+        EXPECT_EQ(readFile(nach(c.fileName)), "source");
+        expectConverged(p, r3);
+    }
+}
+
+TEST_F(SituationTest, AFileSavedAfterTheWalkPassedItsFolderIsCopiedNextTime) {
+    const RunParams p = params();
+    file(von("sub/a.txt"), "a");
+    bool saved = false;
+    context.levelWalked = [&](const std::string& Unterverz) {
+        if (Unterverz != "/sub/" || saved) return;
+        saved = true;
+        writeFile(von("sub/late.txt"), "late");
+    };
+    const RunResult r1 = first(p);
+    context.levelWalked = nullptr;
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(fileExists(nach("sub/late.txt")));
+
+    const RunResult r2 = next(p, r1);
+    EXPECT_EQ(readFile(von("sub/late.txt")), "late");
+    EXPECT_EQ(readFile(nach("sub/late.txt")), "late");
+    expectConverged(p, r2);
+}
+
+TEST_F(SituationTest, AnEmptiedTargetIsRefusedUntilTheUserAllowsIt) {
+    const RunParams p = params();
+    file(von("a.txt"), "a");
+    file(von("sub/b.txt"), "b");
+    const RunResult r1 = first(p);
+    ASSERT_EQ(tree(nach()), tree(von()));
+
+    // The target drive is not mounted: its mount point is an empty folder.
+    fs::remove_all(nach());
+    folder(nach());
+    dialogs.goAheadAnswers = {false};
+    const RunResult refused = next(p, r1);
+    EXPECT_TRUE(refused.Abbrecher);
+    EXPECT_EQ(tree(von()), (Tree{{"a.txt", "a"}, {"sub", "<dir>"}, {"sub/b.txt", "b"}}));
+    ASSERT_FALSE(dialogs.shown().empty());
+    EXPECT_EQ(dialogs.shown().back().kind, "goahead");
+    EXPECT_THAT(dialogs.shown().back().text,
+                ::testing::HasSubstr(dir / "nach Verzeichnis ist leer"));
+    EXPECT_TRUE(logged(lineOf(refused, 1, "Trotzdem abgleichen: Nein")));
+
+    // The user emptied it on purpose, and says so.
+    dialogs.goAheadAnswers = {true};
+    const RunResult allowed = runAfter(p, r1);
+    EXPECT_FALSE(allowed.Abbrecher);
+    EXPECT_EQ(tree(von()), Tree{});
+    EXPECT_EQ(allowed.Ergebnis.geloescht, 2);
+}
+
+TEST_F(SituationTest, APairPointedAtANewTargetDeletesNothing) {
+    RunParams p = params();
+    file(von("a.txt"), "a");
+    file(von("b.txt"), "b");
+    const RunResult r1 = first(p);
+
+    // The user edits the target; the job file's last run stays.
+    p.nach = dir / "neu";
+    folder(p.nach);
+    const RunResult r2 = next(p, r1);
+    EXPECT_EQ(tree(von()), (Tree{{"a.txt", "a"}, {"b.txt", "b"}}));
+    EXPECT_EQ(tree(p.nach), tree(von()));
+    EXPECT_EQ(r2.Ergebnis.geloescht, 0);
+    EXPECT_TRUE(logged(lineOf(r2, 1,
+                              "Gedächtnis des letzten Laufs keines vorhanden, in diesem Lauf "
+                              "wird nichts gelöscht: " +
+                                  memoryFile(p))));
+    expectConverged(p, r2);
+}
+
+// A one-way run and an incremental archive copy a file; the user saves it again while the
+// run is still busy elsewhere. The next run must carry that change over.
+TEST_F(SituationTest, AChangeMadeDuringAOneWayOrArchiveRunIsCarriedOverNextTime) {
+    struct Case {
+        const char* name;
+        int8_t art;
+        std::string target;  // where the next run's copy lands, below nach
+    };
+    for (const Case& c : {Case{"one-way", 2, ""}, Case{"incremental archive", 3, "archive"}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(von());
+        fs::remove_all(nach());
+        folder(nach());
+        RunParams p = params();
+        p.art = c.art;
+        file(von("f.txt"), "first");
+        file(von("later/g.txt"), "g");
+        bool changed = false;
+        context.levelWalked = [&](const std::string& Unterverz) {
+            if (Unterverz != "/later/" || changed) return;
+            changed = true;
+            // Saved a moment later than the run began, by more than the 2 seconds that
+            // file times are compared to.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+            writeFile(von("f.txt"), "second");
+        };
+        const RunResult r1 = first(p);
+        context.levelWalked = nullptr;
+        ASSERT_TRUE(changed);
+
+        // Where the copies of a run land: the target, or the run's archive folder.
+        const auto landed = [&]() -> std::string {
+            if (c.art == 2) return nach();
+            std::vector<std::string> archives;
+            for (const auto& entry : fs::directory_iterator(nach()))
+                archives.push_back(entry.path());
+            std::sort(archives.begin(), archives.end());
+            return archives.back() + "/";
+        };
+        const RunResult r2 = next(p, r1);
+        EXPECT_EQ(readFile(landed() + "f.txt"), "second");
+
+        // Nothing changed since: f.txt is not copied again (a subfolder of an archive is new
+        // in each archive, so its files are).
+        const RunResult r3 = next(p, r2);
+        EXPECT_EQ(c.art == 2 ? tree(nach()) : tree(landed()),
+                  c.art == 2 ? (Tree{{"f.txt", "second"}, {"later", "<dir>"}, {"later/g.txt", "g"}})
+                             : (Tree{{"later", "<dir>"}, {"later/g.txt", "g"}}));
+        EXPECT_EQ(r3.Ergebnis.kopiert, c.art == 2 ? 0 : 1);
+    }
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -59,7 +59,8 @@ RunResult EngineFixture::runAfter(RunParams p, const RunResult& previous) {
 RunResult EngineFixture::run(const RunParams& p) {
     RunResult result;
     const std::thread::id testThread = std::this_thread::get_id();
-    if (p.memory == RunParams::Memory::None) fs::remove(memoryFile(p));
+    std::error_code ignored;
+    if (p.memory == RunParams::Memory::None) fs::remove(memoryFile(p), ignored);
     if (p.memory == RunParams::Memory::Matching) {
         RunMemory memory;
         memory.key = memoryKey(p);

@@ -1,0 +1,185 @@
+#include <sys/stat.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/runmemory.h"
+#include "tests/fakes/enginefixture.h"
+
+namespace tandrel {
+namespace {
+
+using namespace test;
+using Tree = std::map<std::string, std::string>;
+namespace fs = std::filesystem;
+
+TEST(RunMemoryFile, KeepsWhatARunLeftAndKnowsItsPair) {
+    TempDir dir;
+    const std::string key = runMemoryKey("/jobs/a.kvd", "/von", "/nach", 1);
+    const std::string path = runMemoryFile(dir.path(), key);
+    EXPECT_EQ(path.rfind(dir / "Laeufe/", 0), 0u);
+    EXPECT_NE(path, runMemoryFile(dir.path(), runMemoryKey("/jobs/a.kvd", "/von", "/anders", 1)));
+
+    RunMemory m;
+    m.key = key;
+    m.letzte = 46000.5;
+    m.start = {1700000000, 123456789};
+    m.end = {1700000060, 5};
+    m.sourceFiles = 7;
+    m.targetFiles = 8;
+    // A run of 100,000 files: what it wrote, and a few failures and open double changes.
+    for (int i = 0; i < 100000; ++i)
+        m.written.push_back(
+            pathHash("/folder" + std::to_string(i % 100) + "/f" + std::to_string(i)));
+    m.failed = {pathHash("/x"), pathHash("/x")};
+    m.open = {pathHash("/y")};
+    m.seal();
+    ASSERT_EQ(saveRunMemory(path, m), 0);
+    // 8 bytes a path: a run of a million files stays far below 30 MB.
+    EXPECT_LT(fs::file_size(path), 900000u);
+
+    RunMemory read;
+    int error = 0;
+    ASSERT_EQ(loadRunMemory(path, key, read, error), MemoryLoad::Loaded);
+    EXPECT_EQ(read.letzte, m.letzte);
+    EXPECT_EQ(read.start.tv_nsec, 123456789);
+    EXPECT_EQ(read.end.tv_sec, 1700000060);
+    EXPECT_EQ(read.sourceFiles, 7);
+    EXPECT_EQ(read.targetFiles, 8);
+    EXPECT_EQ(read.written.size(), 100000u);
+    EXPECT_TRUE(read.wrote(pathHash("/folder42/f99942")));
+    EXPECT_FALSE(read.wrote(pathHash("/folder42/f100042")));
+    EXPECT_TRUE(read.failedAt(pathHash("/x")));
+    EXPECT_EQ(read.failed.size(), 1u);
+    EXPECT_TRUE(read.leftOpen(pathHash("/y")));
+    EXPECT_FALSE(read.leftOpen(pathHash("/x")));
+
+    EXPECT_EQ(loadRunMemory(path, runMemoryKey("/jobs/b.kvd", "/von", "/nach", 1), read, error),
+              MemoryLoad::OtherPair);
+    EXPECT_EQ(loadRunMemory(dir / "Laeufe/none.lauf", key, read, error), MemoryLoad::Missing);
+}
+
+TEST(RunMemoryFile, AFileCutShortOrChangedIsNoMemory) {
+    TempDir dir;
+    const std::string path = dir / "m.lauf";
+    RunMemory m;
+    m.key = "k";
+    m.written = {1, 2, 3};
+    ASSERT_EQ(saveRunMemory(path, m), 0);
+    const std::string bytes = readFile(path);
+    for (const std::string& damaged :
+         {bytes.substr(0, bytes.size() - 1), bytes.substr(0, 10), std::string(),
+          bytes.substr(0, 20) + "X" + bytes.substr(21)}) {
+        writeFile(path, damaged);
+        RunMemory read;
+        int error = 0;
+        EXPECT_EQ(loadRunMemory(path, "k", read, error), MemoryLoad::Unreadable);
+    }
+}
+
+class MemoryStateTest : public EngineFixture {};
+
+// The pair ran before, but what it remembers cannot be trusted: the one-sided file is copied,
+// not deleted, and the log says why.
+TEST_F(MemoryStateTest, WithoutAFittingMemoryNothingIsDeleted) {
+    struct Case {
+        const char* name;
+        std::function<void(const RunParams&)> prepare;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"missing", [&](const RunParams& p) { fs::remove(memoryFile(p)); }, "keines vorhanden"},
+        {"damaged", [&](const RunParams& p) { writeFile(memoryFile(p), "Unsinn"); },
+         "nicht lesbar: "},
+        {"a folder in its place",
+         [&](const RunParams& p) {
+             fs::remove(memoryFile(p));
+             fs::create_directories(memoryFile(p));
+         },
+         "nicht lesbar: "},
+        {"of another pair",
+         [&](const RunParams& p) {
+             RunMemory other;
+             other.key = runMemoryKey("/anders.kvd", p.von, p.nach, p.art);
+             other.letzte = p.letzte;
+             saveRunMemory(memoryFile(p), other);
+         },
+         "gehört zu einem anderen Paar"},
+        {"of another last run",
+         [&](const RunParams& p) {
+             RunMemory older;
+             older.key = memoryKey(p);
+             older.letzte = p.letzte - 1;
+             saveRunMemory(memoryFile(p), older);
+         },
+         "passt nicht zum letzten Lauf der Vorgangsdatei"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(von());
+        fs::remove_all(nach());
+        folder(von());
+        folder(nach());
+        file(von("old.txt"), "untouched since the last run");
+        RunParams p = params();
+        p.letzte = lastRunAfterFiles();
+        p.memory = RunParams::Memory::Kept;
+        fs::remove_all(dir / "Laeufe");
+        fs::create_directories(dir / "Laeufe");
+        c.prepare(p);
+        const RunResult r = run(p);
+        EXPECT_EQ(readFile(nach("old.txt")), "untouched since the last run");
+        EXPECT_TRUE(fileExists(von("old.txt")));
+        bool said = false;
+        for (const std::string& line : runLines())
+            said = said || (line.find("(1)Vergl[" + std::to_string(r.AktThread) +
+                                      "]: Gedächtnis des letzten Laufs " + c.why) == 0 &&
+                            line.find("in diesem Lauf wird nichts gelöscht") != std::string::npos);
+        EXPECT_TRUE(said);
+    }
+}
+
+TEST_F(MemoryStateTest, ARunThatDidNotCompleteLeavesTheMemoryAsItWas) {
+    for (int i = 0; i < 5; ++i) file(von("f" + std::to_string(i)), "x");
+    RunParams p = params();
+    p.letzte = lastRunBeforeFiles();
+    const std::string before = [&] {
+        RunMemory m;
+        m.key = memoryKey(p);
+        m.letzte = p.letzte;
+        saveRunMemory(memoryFile(p), m);
+        return readFile(memoryFile(p));
+    }();
+    p.memory = RunParams::Memory::Kept;
+    // Cancelled during its first copy.
+    clock.eachNow = [&] {
+        if (auto kopie = display.kopie()) kopie->AbbrechenClick();
+    };
+    const RunResult r = run(p);
+    clock.eachNow = nullptr;
+    EXPECT_TRUE(r.Abbrecher);
+    EXPECT_EQ(r.Ende, 0);
+    EXPECT_EQ(readFile(memoryFile(p)), before);
+}
+
+TEST_F(MemoryStateTest, AMemoryThatCannotBeWrittenIsReported) {
+    file(von("a.txt"), "a");
+    RunParams p = params();
+    p.memory = RunParams::Memory::None;
+    // A file where the folder of memories belongs.
+    fs::remove_all(dir / "Laeufe");
+    writeFile(dir / "Laeufe", "");
+    const RunResult r = run(p);
+    EXPECT_FALSE(r.Abbrecher);
+    EXPECT_EQ(r.Ergebnis.fehler, 1);
+    EXPECT_TRUE(r.Ergebnis.failed());
+    ASSERT_FALSE(dialogs.shown().empty());
+    EXPECT_EQ(dialogs.shown().back().kind, "error");
+    EXPECT_THAT(dialogs.shown().back().text,
+                ::testing::HasSubstr("Gedächtnis des Laufs nicht geschrieben: " + memoryFile(p)));
+}
+
+}  // namespace
+}  // namespace tandrel

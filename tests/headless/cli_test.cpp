@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +247,69 @@ TEST_F(CliTest, TheAnswerOptionDecidesDoubleChanges) {
         EXPECT_EQ(readFile(dir / "nach/f"), c.nach);
         EXPECT_THAT(r.err, HasSubstr("Warnung: Die Datei /f"));
     }
+}
+
+TEST_F(CliTest, AnEmptiedSideIsRefusedUnlessAllowed) {
+    const std::string path = job(1);
+    for (const char* name : {"a", "b", "c"}) writeFile(dir / "von/" + name, name);
+    ASSERT_EQ(tandrel({"--run", path}).status, 0);
+    // The pair remembers its run in the program folder.
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Laeufe"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // The target's drive is not mounted: an empty folder.
+    std::filesystem::remove_all(dir / "nach");
+    std::filesystem::create_directories(dir / "nach");
+    const Result refused = tandrel({"--run", path});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr(dir / "nach Verzeichnis ist leer"));
+    EXPECT_THAT(refused.err, HasSubstr("-> Nein (ohne --allow-mass-delete)"));
+    EXPECT_TRUE(fileExists(dir / "von/a"));
+
+    const Result allowed = tandrel({"--run", "--allow-mass-delete", path});
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_FALSE(fileExists(dir / "von/a"));
+    EXPECT_THAT(allowed.out, HasSubstr("(0 kopiert, 3 gelöscht, 0 offen, 0 Fehler)"));
+}
+
+TEST_F(CliTest, ADryRunPrintsThePlanAndChangesNothing) {
+    const std::string path = job(1);
+    writeFile(dir / "von/a.txt", "A");
+    std::filesystem::create_directories(dir / "nach/sub");
+    writeFile(dir / "nach/sub/b.txt", "B");
+    setMtime(dir / "nach/sub/b.txt", 1700000000);
+    const std::string jobBefore = readFile(path);
+    const Result r = tandrel({"--run", "--dry-run", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("[1] Herkunft -> Ziel: kopieren /a.txt (neu in Herkunft)\n"));
+    EXPECT_THAT(r.out, HasSubstr("[1] Ziel -> Herkunft: Verzeichnis anlegen /sub (neu)\n"));
+    EXPECT_THAT(r.out, HasSubstr("[1] Ziel -> Herkunft: kopieren /sub/b.txt (neu in Ziel)\n"));
+    EXPECT_FALSE(fileExists(dir / "nach/a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "von/sub"));
+    struct stat st {};
+    stat((dir / "nach/sub/b.txt").c_str(), &st);
+    EXPECT_EQ(st.st_mtime, 1700000000);
+    EXPECT_EQ(readFile(path), jobBefore);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Laeufe"));
+}
+
+TEST_F(CliTest, ARunWithAFailureAndAnOpenDoubleChangeSaysSo) {
+    const std::string path = job(0);
+    writeFile(dir / "von/a.txt", "A");
+    writeFile(dir / "von/f", "von");
+    writeFile(dir / "nach/f", "nach");
+    setMtime(dir / "nach/f", 1700000000);
+    // A folder facing a file of its name cannot be synced.
+    std::filesystem::create_directories(dir / "von/d");
+    writeFile(dir / "von/d/x", "x");
+    writeFile(dir / "Main.sda", "[Allgemein]\nLLev=3\n");
+    writeFile(dir / "nach/d", "file");
+    const Result r = tandrel({"--run", path});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Vergleich mit Fehlern beendet: " + dir / "von - " + dir / "nach" +
+                                 " (1 kopiert, 0 gelöscht, 1 offen, 1 Fehler)"));
+    EXPECT_THAT(readFile(dir / "Main.log"), HasSubstr("Liste: Vergleich mit Fehlern beendet: "));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/runmemory.h"
 #include "spawn.h"
 #include "support/datetime.h"
 #include "trees.h"
@@ -110,6 +113,7 @@ public:
     void w3();
     void w4();
     void twoAtOnce();
+    void memory();
 
 private:
     static void home(const std::string& folder, int level) {
@@ -140,7 +144,22 @@ private:
                          static_cast<int>((l - static_cast<int>(l)) * 86400 + 0.2));
         }
         std::fclose(f);
+        for (const Pair& p : pairs)
+            if (p.letzte) remember(job, p, homeFolder);
         return bench::runProgram({exe_, "--run", job}, {"TANDREL_HOME=" + homeFolder});
+    }
+    // The memory a clean earlier run at p.letzte left, as the pair keeps it between runs.
+    static void remember(const std::string& job, const Pair& p, const std::string& homeFolder) {
+        char resolved[PATH_MAX];
+        const std::string jobFile = realpath(job.c_str(), resolved) ? resolved : job;
+        tandrel::RunMemory m;
+        m.key = tandrel::runMemoryKey(jobFile, p.von, p.nach, p.art);
+        const tandrel::TDateTime l = tandrel::fromUnixTime(p.letzte);
+        m.letzte = static_cast<int>(l) +
+                   static_cast<int>((l - static_cast<int>(l)) * 86400 + 0.2) / 86400.0;
+        m.start = m.end = timespec{p.letzte, 0};
+        m.sourceFiles = m.targetFiles = 1;
+        tandrel::saveRunMemory(tandrel::runMemoryFile(homeFolder, m.key), m);
     }
     std::string unisonHome(const std::string& name) const { return root_ + "/" + name; }
     Measured unison(const std::string& a, const std::string& b, const std::string& archive) {
@@ -376,6 +395,42 @@ void Bench::twoAtOnce() {
     bench::removeTree(root_ + "/zwei");
 }
 
+// The pair's memory of a run that wrote n files: its size on disk and how long a run takes to
+// read it before its walk.
+void Bench::memory() {
+    std::printf("\nMemory of the last run (written before, read by the next run)\n");
+    for (const int n : {100000, 1000000}) {
+        tandrel::RunMemory m;
+        m.key = tandrel::runMemoryKey("/jobs/bench.kvd", "/von", "/nach", 1);
+        for (int i = 0; i < n; ++i)
+            m.written.push_back(tandrel::pathHash("/folder" + std::to_string(i % 1000) + "/file" +
+                                                  std::to_string(i) + ".txt"));
+        m.seal();
+        const std::string file = tandrel::runMemoryFile(root_ + "/memory", m.key);
+        tandrel::saveRunMemory(file, m);
+        std::vector<double> seconds;
+        for (int round = 0; round < std::max(rounds_, 3); ++round) {
+            tandrel::RunMemory read;
+            int error = 0;
+            const auto start = std::chrono::steady_clock::now();
+            const bool loaded =
+                tandrel::loadRunMemory(file, m.key, read, error) == tandrel::MemoryLoad::Loaded;
+            seconds.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            check("memory read back",
+                  loaded && read.written.size() == m.written.size() ? "" : "not read back");
+        }
+        const double megabytes = fs::file_size(file) / 1e6;
+        std::printf("  %9d paths: %8.2f MB on disk, read in %7.4f s (median)%s\n", n, megabytes,
+                    median(seconds),
+                    n == 1000000 ? (megabytes < 30 && median(seconds) < 0.2
+                                        ? "  targets < 30 MB, < 0.2 s  met"
+                                        : "  targets < 30 MB, < 0.2 s  MISSED")
+                                 : "");
+    }
+    bench::removeTree(root_ + "/memory");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -395,6 +450,7 @@ int main(int argc, char** argv) {
     bench.w3();
     bench.w4();
     bench.twoAtOnce();
+    bench.memory();
     bench::removeTree(pattern);
     return 0;
 }

@@ -144,11 +144,6 @@ int createFolderOf(const std::string& path) {
     return 0;
 }
 
-int writeAndSync(int fd, const std::string& bytes) {
-    if (const int error = writeAll(fd, bytes.data(), bytes.size()); error != 0) return error;
-    return fsync(fd) == 0 ? 0 : errno;
-}
-
 }  // namespace
 
 uint64_t pathHash(std::string_view relative) {
@@ -216,7 +211,10 @@ int saveRunMemory(const std::string& path, const RunMemory& memory) {
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
     FileHandle file(fd);
-    int error = writeAndSync(fd, encode(memory));
+    // Not synced: a memory lost or cut short by a crash fails its check sum, and a run without
+    // a memory only deletes nothing.
+    const std::string bytes = encode(memory);
+    int error = writeAll(fd, bytes.data(), bytes.size());
     if (error == 0) error = file.close();
     if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) unlink(temp.c_str());

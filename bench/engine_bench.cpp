@@ -444,7 +444,9 @@ int main(int argc, char** argv) {
                 sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("peak RSS includes %.1f MB that any program started here shows (true(1))\n",
                 bench::runProgram({"true"}).peakKiB / 1024.0);
-    Bench bench(TANDREL_EXE, pattern, roundCount);
+    // Another build of the program, to compare two versions on the same machine and data.
+    const char* other = std::getenv("TANDREL_BENCH_EXE");
+    Bench bench(other ? other : TANDREL_EXE, pattern, roundCount);
     bench.w1();
     bench.w2();
     bench.w3();

@@ -118,10 +118,7 @@ TEST_F(MemoryStateTest, WithoutAFittingMemoryNothingIsDeleted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(von());
-        fs::remove_all(nach());
-        folder(von());
-        folder(nach());
+        emptyFolders();
         file(von("old.txt"), "untouched since the last run");
         RunParams p = params();
         p.letzte = lastRunAfterFiles();

@@ -173,10 +173,7 @@ TEST_F(PlanTest, DeletingMostOfASideIsAskedFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(von());
-        fs::remove_all(nach());
-        folder(von());
-        folder(nach());
+        emptyFolders();
         for (int i = 0; i < c.files; ++i) {
             const std::string name = "f" + std::to_string(i) + ".txt";
             file(von(name), name);

@@ -37,10 +37,7 @@ class RulesTest : public EngineFixture {
 protected:
     // One file "f.txt" on either side, a run, and what each side holds afterwards.
     RunResult runOne(const RunParams& p, const Side& source, const Side& target) {
-        std::filesystem::remove_all(von());
-        std::filesystem::remove_all(nach());
-        folder(von());
-        folder(nach());
+        emptyFolders();
         writeFile(dir / "Main.log", "");
         if (!source.content.empty()) file(von("f.txt"), source.content, source.mtime);
         if (!target.content.empty()) file(nach("f.txt"), target.content, target.mtime);

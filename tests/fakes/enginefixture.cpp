@@ -108,6 +108,13 @@ void EngineFixture::folder(const std::string& path) const {
     fs::create_directories(path);
 }
 
+void EngineFixture::emptyFolders() const {
+    for (const std::string& root : {von(), nach()}) {
+        fs::remove_all(root);
+        folder(root);
+    }
+}
+
 std::map<std::string, std::string> EngineFixture::tree(const std::string& root) const {
     std::map<std::string, std::string> result;
     std::error_code ec;

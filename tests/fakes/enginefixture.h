@@ -103,6 +103,8 @@ protected:
     // A file with its parents; last write (and access) at mtime.
     void file(const std::string& path, const std::string& content, time_t mtime = kOld) const;
     void folder(const std::string& path) const;
+    // Both folders again, empty.
+    void emptyFolders() const;
     // The tree below root: relative path to content, "<dir>" or "-> " + link target.
     std::map<std::string, std::string> tree(const std::string& root) const;
 

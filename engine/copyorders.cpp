@@ -1,27 +1,54 @@
 #include "engine/copyorders.h"
 
-#include <functional>
+#include "engine/runmemory.h"
 
 namespace tandrel {
 
-size_t CopyOrders::KeyHash::operator()(const Key& k) const {
-    const size_t a = k.vonHash;
-    return a ^ (k.nachHash + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+// Ordered: the key of Von to Nach differs from that of Nach to Von.
+uint64_t CopyOrders::keyOf(uint64_t von, uint64_t nach) {
+    uint64_t k = von * 0x9e3779b97f4a7c15ULL + nach;
+    k ^= k >> 31;
+    k *= 0xbf58476d1ce4e5b9ULL;
+    k ^= k >> 29;
+    return k == 0 ? 1 : k;
 }
 
-CopyOrders::Key CopyOrders::keyOf(std::string_view von, std::string_view nach) {
-    return Key{von, nach, std::hash<std::string_view>{}(von), std::hash<std::string_view>{}(nach)};
+bool CopyOrders::has(uint64_t key) const {
+    if (slots_.empty()) return false;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = key & mask;; i = (i + 1) & mask) {
+        if (slots_[i] == key) return true;
+        if (slots_[i] == 0) return false;
+    }
 }
 
-bool CopyOrders::contains(const std::string& Von, const std::string& Nach) const {
-    const Key forward = keyOf(Von, Nach);
-    const Key back{forward.nach, forward.von, forward.nachHash, forward.vonHash};
-    return keys_.count(forward) > 0 || keys_.count(back) > 0;
+void CopyOrders::insert(uint64_t key) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = key & mask;; i = (i + 1) & mask) {
+        if (slots_[i] == key) return;
+        if (slots_[i] == 0) {
+            slots_[i] = key;
+            return;
+        }
+    }
 }
 
-void CopyOrders::add(TAuftrag order) {
-    const TAuftrag& stored = orders_.emplace_back(std::move(order));
-    keys_.insert(keyOf(stored.Von, stored.Nach));
+bool CopyOrders::contains(std::string_view Von, std::string_view Nach) const {
+    const uint64_t von = pathHash(Von);
+    const uint64_t nach = pathHash(Nach);
+    return has(keyOf(von, nach)) || has(keyOf(nach, von));
+}
+
+void CopyOrders::add(std::string_view Von, std::string_view Nach) {
+    // Kept at most half full, so a look-up ends at a free slot soon.
+    if ((count_ + 1) * 2 > slots_.size()) {
+        std::vector<uint64_t> old(slots_.empty() ? 64 : slots_.size() * 2, 0);
+        old.swap(slots_);
+        for (const uint64_t key : old)
+            if (key != 0) insert(key);
+    }
+    insert(keyOf(pathHash(Von), pathHash(Nach)));
+    ++count_;
 }
 
 }  // namespace tandrel

@@ -60,7 +60,7 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
     if (logs(9)) log(9, "]: Kopie: Prüfe ob schon kopiert:" + Von + " bzw. " + Nach);
     if (Auftraege_.contains(Von, Nach)) return KopieErgebnis::Abgelehnt;
     log(9, "]: Kopie: Darf kopieren");
-    Auftraege_.add(TAuftrag{0, 1, Groesse, Von, Nach});
+    Auftraege_.add(Von, Nach);
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
     if (Probelauf()) {
         plan(directionOf(Nach), "kopieren", Nach, reason_);

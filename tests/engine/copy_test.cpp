@@ -328,19 +328,27 @@ TEST_F(CopyTest, TwoRunsWritingOneFolderNeverMixTheirFiles) {
 }
 
 TEST(CopyOrdersTest, APairIsCopiedOnceAndNeverStraightBack) {
+    struct Case {
+        const char* von;
+        const char* nach;
+        bool ordered;
+    };
     CopyOrders orders;
-    orders.add({0, 1, 10, "/a/x", "/b/x"});
-    orders.add({0, 1, 10, "/a/y", "/b/y"});
-    EXPECT_TRUE(orders.contains("/a/x", "/b/x"));
-    EXPECT_TRUE(orders.contains("/b/x", "/a/x"));
-    EXPECT_TRUE(orders.contains("/b/y", "/a/y"));
-    EXPECT_FALSE(orders.contains("/a/x", "/b/y"));
-    EXPECT_FALSE(orders.contains("/a/X", "/b/x"));  // exact, case included
-    EXPECT_FALSE(orders.contains("/a/x", "/c/x"));
-    for (int i = 0; i < 1000; ++i) orders.add({0, 1, 0, "/q/" + std::to_string(i), "/z"});
-    EXPECT_TRUE(orders.contains("/z", "/q/999"));
-    EXPECT_TRUE(orders.contains("/a/x", "/b/x"));  // keys of early orders stay valid
-    EXPECT_EQ(orders.size(), 1002u);
+    orders.add("/a/x", "/b/x");
+    orders.add("/a/y", "/b/y");
+    // Many orders, so that the table grows several times: none of them is lost.
+    for (int i = 0; i < 100000; ++i) orders.add("/q/" + std::to_string(i), "/z");
+    const Case cases[] = {
+        {"/a/x", "/b/x", true},                             // the same pair
+        {"/b/x", "/a/x", true},                             // straight back
+        {"/b/y", "/a/y", true},  {"/z", "/q/99999", true},  // one of the many, reversed
+        {"/q/0", "/z", true},    {"/a/x", "/b/y", false},   // paths of two different orders
+        {"/a/X", "/b/x", false},                            // exact, case included
+        {"/a/x", "/c/x", false}, {"/q/100000", "/z", false}, {"/z", "/z", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(orders.contains(c.von, c.nach), c.ordered) << c.von << " -> " << c.nach;
+    EXPECT_EQ(orders.size(), 100002u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/vergleiche.h"
 #include "support/filecopy.h"
+#include "support/inifile.h"
 
 namespace tandrel {
 namespace {
@@ -115,7 +116,7 @@ void Vergleiche::targetPass(const std::string& Unterverz,
 }
 
 void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
-    if (isCopyTempName(E.name)) return;
+    if (isCopyTempName(E.name) || isIniTempName(E.name)) return;
     if (E.statError != 0) return passOver(VonDir_ + Unterverz + E.name, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
     if (E.type == EntryType::Other)
@@ -125,7 +126,7 @@ void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
 }
 
 void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
-    if (isCopyTempName(E.name)) return;
+    if (isCopyTempName(E.name) || isIniTempName(E.name)) return;
     if (E.statError != 0) return passOver(NachDir_ + Unterverz + E.name, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return targetFolder(E, Unterverz);
     if (E.type == EntryType::Other)

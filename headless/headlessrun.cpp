@@ -63,6 +63,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     core.SyncDir = programFolder();
     log.Reset(core.SyncDir, 1);
     core.IniLesen();
+    if (!core.SettingsError.empty()) return 1;  // said on standard error by the dialog
     for (const std::string& path : line.jobFiles) core.oeffnen(core.addJobFile(path));
     for (const TVorgangsliste& file : core.ErsterVorgang) {
         if (!file.Paare.empty()) continue;

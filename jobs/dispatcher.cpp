@@ -71,6 +71,14 @@ bool TandrelCore::dispatchOnce() {
     }
     TVergleichThread& pair = *entry->Vergleich;
     log(6, "Liste: Auftrag zum Starten gefunden: " + pair.VonDir + " - " + pair.NachDir);
+    if (!SettingsError.empty()) {
+        log(1, "Liste: Auftrag nicht ausgeführt, Einstellungen nicht lesbar: " + pair.VonDir +
+                   " - " + pair.NachDir);
+        status(0, "Auftrag nicht ausgeführt: Einstellungen nicht lesbar");
+        ErsterListe.remove(entry);
+        ctx_.run.lock.release(kListe);
+        return true;
+    }
 
     const TDateTime now = ctx_.run.clock.now();
     if (!(now - Settings.WarteZeit > pair.Letzte || entry->Zwang)) {

@@ -13,8 +13,14 @@ void TandrelCore::status(int panel, const std::string& text) const {
 }
 
 void TandrelCore::IniLesen() {
-    tandrel::IniLesen(programFolder(), Settings);
+    const IniResult read = tandrel::IniLesen(programFolder(), Settings);
     ctx_.Timer2.setInterval(Settings.Haltezeit);
+    SettingsError = read ? std::string() : read.message;
+    if (read) return;
+    log(1, "Haupt: " + read.message + " - es wird kein Vorgang ausgeführt");
+    ctx_.run.dialogs.showError("Tandrel - Einstellungen",
+                               "Die Einstellungen können nicht gelesen werden.\r" + read.message +
+                                   "\rEs wird kein Vorgang ausgeführt, bis die Datei lesbar ist.");
 }
 
 // The job file in a row of the job-file grid, row 1 the first; none for the heading or an

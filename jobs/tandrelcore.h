@@ -51,7 +51,8 @@ public:
     void openJobFile(const std::string& path);
     void VorgangLoeschenClick();
     IniResult FileSave();
-    // Reads the run settings from Main.sda and gives the hold timer its interval.
+    // Reads the run settings from Main.sda and gives the hold timer its interval; says so
+    // when the file is there but cannot be read.
     void IniLesen();
 
     // Job files.
@@ -92,6 +93,9 @@ public:
     int32_t Tag = -1;       // window state: -1 loading, 0 shown, 1 hidden, 2 parked
     WindowGeometry Geometry;
     std::string SyncDir;
+    // Why Main.sda could not be read at the last IniLesen; no pair runs while it is set, as
+    // its deletion policy and the rest are unknown.
+    std::string SettingsError;
 
 private:
     void log(int32_t level, const std::string& text) const;

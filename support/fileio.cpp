@@ -130,8 +130,44 @@ int deleteFile(const std::string& path) {
     return result(unlink(path.c_str()));
 }
 
+namespace {
+
+// The fallbacks where the file system refuses RENAME_NOREPLACE (network and some FUSE file
+// systems). A hard link fails with EEXIST on a taken name, as the rename would.
+int linkThenUnlink(const std::string& from, const std::string& to) {
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
+    if (unlink(from.c_str()) == 0) return 0;
+    const int error = errno;
+    unlink(to.c_str());  // undone, so that the file keeps one name
+    return error;
+}
+
+// Last resort where there are no hard links either (folders, FAT, some FUSE file systems):
+// a name taken between the look and the rename is the only window left.
+int renameIfFree(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return result(rename(from.c_str(), to.c_str()));
+}
+
+bool noReplaceUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
+}
+
+bool noHardLinks(int error) {
+    return error == EPERM || error == ENOTSUP || error == EMLINK || error == ENOSYS;
+}
+
+}  // namespace
+
 int renameFile(const std::string& from, const std::string& to) {
-    return result(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    const int error =
+        result(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    if (!noReplaceUnsupported(error)) return error;
+    const int linkError = linkThenUnlink(from, to);
+    if (!noHardLinks(linkError)) return linkError;
+    return renameIfFree(from, to);
 }
 
 int replaceFile(const std::string& from, const std::string& to) {

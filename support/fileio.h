@@ -43,7 +43,8 @@ PathState statFollow(const std::string& path, FileInfo& info, int* error = nullp
 int getPermissions(const std::string& path, mode_t& mode);
 int setPermissions(const std::string& path, mode_t mode);
 int deleteFile(const std::string& path);
-// Fails with EEXIST when the new name is taken, as a rename must never destroy a file.
+// Fails with EEXIST when the new name is taken, as a rename must never destroy a file; also
+// on file systems that refuse a no-replace rename (then through a hard link).
 int renameFile(const std::string& from, const std::string& to);
 // Renames over an existing file; for finishing a copy through a temporary file.
 int replaceFile(const std::string& from, const std::string& to);

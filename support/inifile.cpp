@@ -8,9 +8,10 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "support/fileio.h"
 
@@ -56,26 +57,66 @@ bool keyLine(const std::string& line, std::string& key, std::string& value) {
     return true;
 }
 
+const std::string kTempPrefix = ".~tandrelini-";
+const std::string kTempSuffix = ".tmp";
+
+// Lines end with CR LF, LF or CR alone.
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
-        size_t end = text.find('\n', start);
+        size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r') --stop;
-        lines.emplace_back(text, start, stop - start);
+        lines.emplace_back(text, start, end - start);
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
     return lines;
 }
 
-std::vector<std::string> readLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return splitLines(contents.str());
+// Why the text cannot be taken as UTF-8 lines, or empty. A UTF-8 byte-order mark is dropped.
+std::string decodeText(std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        return "UTF-16-kodiert, erwartet wird UTF-8";
+    if (text.find('\0') != std::string::npos)
+        return "enthält Nullbytes, keine lesbare Textkodierung";
+    return {};
+}
+
+int readAll(int fd, std::string& text) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string notAFile(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? "ist ein Ordner" : "ist keine gewöhnliche Datei";
+}
+
+// Reads the file's lines. A missing file has none; for a file that is there but cannot be
+// read, the reason is returned. Only a regular file is opened, and without waiting, so that
+// a pipe or device in its place can never stall the reader.
+std::string readLines(const std::string& path, std::vector<std::string>& lines) {
+    lines.clear();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::string() : errorText(errno);
+    if (!S_ISREG(st.st_mode)) return notAFile(st);
+    FileHandle file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) return errorText(errno);
+    if (fstat(file.fd(), &st) != 0) return errorText(errno);
+    if (!S_ISREG(st.st_mode)) return notAFile(st);
+    std::string text;
+    if (const int error = readAll(file.fd(), text); error != 0) return errorText(error);
+    if (std::string problem = decodeText(text); !problem.empty()) return problem;
+    lines = splitLines(text);
+    return {};
 }
 
 // The range [begin, end) of the lines of the first section with this name: begin is the
@@ -93,12 +134,40 @@ bool findSection(const std::vector<std::string>& lines, const std::string& secti
     return false;
 }
 
+// Replaces the first line of key in section, or adds it after the section's last content
+// line, or adds the section at the end.
+void setKey(std::vector<std::string>& lines, const std::string& section, const std::string& line,
+            const std::string& key) {
+    size_t begin = 0;
+    size_t end = 0;
+    if (!findSection(lines, section, begin, end)) {
+        lines.push_back("[" + section + "]");
+        lines.push_back(line);
+        return;
+    }
+    std::string name;
+    std::string old;
+    size_t lastContent = begin;
+    for (size_t i = begin + 1; i < end; ++i) {
+        if (keyLine(lines[i], name, old) && sameName(name, key)) {
+            lines[i] = line;
+            return;
+        }
+        if (!trim(lines[i]).empty()) lastContent = i;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), line);
+}
+
 bool hasLineBreak(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 IniResult failure(const std::string& path, const std::string& reason) {
     return {false, "Kann Datei nicht schreiben: " + path + " (" + reason + ")"};
+}
+
+std::string unreadable(const std::string& path, const std::string& reason) {
+    return "Kann Datei nicht lesen: " + path + " (" + reason + ")";
 }
 
 // The path the contents go to: a link is written through to the file it names.
@@ -112,7 +181,8 @@ std::string writeTarget(const std::string& path) {
     return target;
 }
 
-std::string folderOf(const std::string& path) {
+// The folder holding path, without a trailing "/": "." for a bare name, "/" for the root.
+std::string parentFolder(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
@@ -127,8 +197,9 @@ int createTemporary(const std::string& target, std::string& tempPath) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = folderOf(target) + "/." + baseName(target) + ".tmp" + std::to_string(getpid()) +
-                   "_" + std::to_string((thread ^ static_cast<size_t>(stamp)) + attempt);
+        tempPath = parentFolder(target) + "/" + kTempPrefix + baseName(target) + "-" +
+                   std::to_string(getpid()) + "_" +
+                   std::to_string((thread ^ static_cast<size_t>(stamp)) + attempt) + kTempSuffix;
         const int fd =
             open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd >= 0 ? fd : -errno;
@@ -168,7 +239,35 @@ IniResult replaceContents(const std::string& path, const std::vector<std::string
     return {};
 }
 
+// One name for each file, whatever link or relative path leads to it.
+std::string lockKey(const std::string& path) {
+    const std::string target = writeTarget(path);
+    char* resolved = realpath(parentFolder(target).c_str(), nullptr);
+    if (!resolved) return target;
+    std::string key = std::string(resolved) + "/" + baseName(target);
+    free(resolved);
+    return key;
+}
+
+// Serialises the read-modify-write of each file within the program: a run's thread and the
+// main thread writing different keys of one file would otherwise lose one of the two.
+std::mutex& writeLockFor(const std::string& path) {
+    static std::mutex registry;
+    static std::unordered_map<std::string, std::unique_ptr<std::mutex>> locks;
+    const std::string key = lockKey(path);
+    std::lock_guard hold(registry);
+    std::unique_ptr<std::mutex>& lock = locks[key];
+    if (!lock) lock = std::make_unique<std::mutex>();
+    return *lock;
+}
+
 }  // namespace
+
+bool isIniTempName(const std::string& name) {
+    return name.size() > kTempPrefix.size() + kTempSuffix.size() &&
+           name.compare(0, kTempPrefix.size(), kTempPrefix) == 0 &&
+           name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) == 0;
+}
 
 std::string cleanIniValue(const std::string& raw) {
     std::string v = trim(raw);
@@ -222,7 +321,10 @@ bool parseIniInteger(const std::string& text, int32_t& value) {
     return true;
 }
 
-IniFile::IniFile(std::string path) : path_(std::move(path)), lines_(readLines(path_)) {}
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+    const std::string reason = readLines(path_, lines_);
+    if (!reason.empty()) readError_ = unreadable(path_, reason);
+}
 
 std::optional<std::string> IniFile::findValue(const std::string& section,
                                               const std::string& key) const {
@@ -277,9 +379,17 @@ std::vector<std::string> IniFile::keys(const std::string& section) const {
     return names;
 }
 
-IniResult IniFile::update(const std::vector<std::string>& changed) {
-    IniResult result = replaceContents(path_, changed);
-    if (result) lines_ = changed;
+// Reads the file again and applies change to its lines under the file's write lock; change
+// returns false when there is nothing to write. A file that is there but cannot be read is
+// never replaced: what it holds would be lost.
+IniResult IniFile::modify(const std::function<bool(std::vector<std::string>&)>& change) {
+    std::lock_guard hold(writeLockFor(path_));
+    std::vector<std::string> lines;
+    if (const std::string reason = readLines(path_, lines); !reason.empty())
+        return failure(path_, "nicht lesbar: " + reason);
+    if (!change(lines)) return {};
+    IniResult result = replaceContents(path_, lines);
+    if (result) lines_ = std::move(lines);
     return result;
 }
 
@@ -289,28 +399,10 @@ IniResult IniFile::writeString(const std::string& section, const std::string& ke
     if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
         section.find(']') != std::string::npos || key.find('=') != std::string::npos)
         return failure(path_, "Zeilenumbruch oder Trennzeichen im Eintrag");
-
-    std::vector<std::string> lines = readLines(path_);
-    const std::string newLine = key + "=" + value;
-    size_t begin = 0;
-    size_t end = 0;
-    if (!findSection(lines, section, begin, end)) {
-        lines.push_back("[" + section + "]");
-        lines.push_back(newLine);
-        return update(lines);
-    }
-    std::string name;
-    std::string old;
-    size_t lastContent = begin;
-    for (size_t i = begin + 1; i < end; ++i) {
-        if (keyLine(lines[i], name, old) && sameName(name, key)) {
-            lines[i] = newLine;
-            return update(lines);
-        }
-        if (!trim(lines[i]).empty()) lastContent = i;
-    }
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), newLine);
-    return update(lines);
+    return modify([&](std::vector<std::string>& lines) {
+        setKey(lines, section, key + "=" + value, key);
+        return true;
+    });
 }
 
 IniResult IniFile::writeInteger(const std::string& section, const std::string& key, int64_t value) {
@@ -322,18 +414,18 @@ IniResult IniFile::writeBool(const std::string& section, const std::string& key,
 }
 
 IniResult IniFile::eraseSection(const std::string& section) {
-    std::vector<std::string> lines = readLines(path_);
-    size_t begin = 0;
-    size_t end = 0;
-    bool erased = false;
-    // Every section of that name goes, so that an older duplicate cannot come back.
-    while (findSection(lines, section, begin, end)) {
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
-                    lines.begin() + static_cast<std::ptrdiff_t>(end));
-        erased = true;
-    }
-    if (!erased) return {};
-    return update(lines);
+    return modify([&](std::vector<std::string>& lines) {
+        size_t begin = 0;
+        size_t end = 0;
+        bool erased = false;
+        // Every section of that name goes, so that an older duplicate cannot come back.
+        while (findSection(lines, section, begin, end)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                        lines.begin() + static_cast<std::ptrdiff_t>(end));
+            erased = true;
+        }
+        return erased;
+    });
 }
 
 }  // namespace tandrel

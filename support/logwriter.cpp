@@ -21,8 +21,17 @@ constexpr const char* kTitle = "Tandrel - Logdatei";
 constexpr const char* kStars = "*******************************";
 constexpr int32_t kHighestPlainLevel = 7;
 
+// Opens the log for appending, or gives -1. Only a regular file is opened, and without
+// waiting, so that a pipe or device named as the log can never stall a line.
 int openAppend(const std::string& path, bool create) {
-    return open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+    const int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = open(path.c_str(), flags | (create ? O_CREAT : 0), 0666);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, O_APPEND) == 0) return fd;
+    close(fd);
+    return -1;
 }
 
 bool writeLines(int fd, std::initializer_list<std::string> lines) {
@@ -43,11 +52,6 @@ bool isFile(const std::string& path, FileInfo& info) {
 int64_t sizeOf(const std::string& path) {
     FileInfo info;
     return isFile(path, info) ? info.size : 0;
-}
-
-bool exists(const std::string& path) {
-    FileInfo info;
-    return statPath(path, info) == PathState::Exists;
 }
 
 std::string archiveName(const std::string& stem, int n, const std::string& extension) {
@@ -130,9 +134,11 @@ void LogWriter::MainLog(int32_t log, const std::string& Text) {
 
     if (Rotieren_ > 0) {
         GuardHold hold(InUse, wait_);
-        const bool rotated = rotiere(Datei_);
+        const Rotation rotated = rotiere(Datei_);
+        const std::string problem = rotationProblem_;
         hold.release();
-        if (!rotated) reportRotationFailure();
+        if (rotated == Rotation::NoNewFile) reportRotationFailure();
+        if (rotated == Rotation::NotMoved) reportUnmovedLog(problem);
     }
 
     // The line is put together before the guard is taken, to keep the hold short.
@@ -202,9 +208,14 @@ bool LogWriter::appendMessage(const FileHandle& file, const std::string& stamp,
 
 void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     if (Start == 1) clearSharedFlags();
-    LogLevel_ = 0;  // nobody logs while the settings are read again
+    const int32_t previousLevel = LogLevel_.exchange(0);  // nobody logs while they are read
 
     const IniFile ini(settingsPath(Pfad));
+    if (!ini.readError().empty()) {
+        // Settings that cannot be read are not the defaults: the log goes on as it was.
+        LogLevel_ = previousLevel;
+        return;
+    }
     int32_t level = ini.readInteger("Allgemein", "LLev", 0);
     if (buildTag_ != kDebugBuildTag) level = std::min(level, kHighestPlainLevel);
 
@@ -214,6 +225,7 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     HPfad_ = Pfad;
     AnzP_ = 0;
     WeiterLog_ = true;
+    unmovedReported_ = false;
     Datei_ = ini.readString("Allgemein", "LDat", Pfad + "Main.log");
     ++generation_;
     LogWarnung_ = ini.readBool("Allgemein", "LWarn", true);
@@ -262,11 +274,13 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
         default:
             break;
     }
-    if (Rotieren_ > 0 && !rotiere(Datei_)) {
+    const Rotation rotated = Rotieren_ > 0 ? rotiere(Datei_) : Rotation::Done;
+    if (rotated == Rotation::NoNewFile) {
         hold.release();
         reportRotationFailure();
         return;
     }
+    const std::string problem = rotationProblem_;
     if (!writeHeader(Start)) {
         LogLevel_ = 0;
         hold.release();
@@ -274,6 +288,7 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
         return;
     }
     hold.release();
+    if (rotated == Rotation::NotMoved) reportUnmovedLog(problem);
     if (Start == 3)
         MainLog(8, "Log: Neues Rotationsprinzip eingestellt: " + std::to_string(Rotieren_));
 }
@@ -297,27 +312,29 @@ bool LogWriter::writeHeader(int32_t Start) {
     return file.close() == 0 && written;
 }
 
-// The rotation check; the caller holds InUse. False when the new file could not be made,
-// which has switched logging off.
-bool LogWriter::rotiere(const std::string& Datei) {
-    bool created = true;
+// The rotation check; the caller holds InUse. A new file that could not be made has
+// switched logging off.
+LogWriter::Rotation LogWriter::rotiere(const std::string& Datei) {
+    Rotation outcome = Rotation::Done;
     const int32_t mode = Rotieren_;
     if (mode >= 4 && mode <= 6 && Groesse_ > MaxGroesse_) {
         Groesse_ = sizeOf(Datei);
         if (Groesse_ > MaxGroesse_) {
-            created = Kopieren(Datei);
-            Groesse_ = sizeOf(Datei);
+            outcome = Kopieren(Datei);
+            // A log that could not be moved is tried again once the lines written to it
+            // have passed the limit anew, not on every line.
+            Groesse_ = outcome == Rotation::NotMoved ? 0 : sizeOf(Datei);
         }
     }
     if (mode >= 1 && mode <= 3) {
         const TDateTime now = clock_.now();
         if (now > Alter_) {
-            created = Kopieren(Datei);
+            outcome = Kopieren(Datei);
             Alter_ = nextReference(now);
         }
     }
-    if (!created) LogLevel_ = 0;
-    return created;
+    if (outcome == Rotation::NoNewFile) LogLevel_ = 0;
+    return outcome;
 }
 
 TDateTime LogWriter::nextReference(TDateTime moment) const {
@@ -331,35 +348,68 @@ TDateTime LogWriter::nextReference(TDateTime moment) const {
     }
 }
 
-// Moves the log to archive V1, shifting the older archives up, and starts a new file.
-bool LogWriter::Kopieren(const std::string& Datei) {
+// Moves the log to archive V1, shifting the older archives up, and starts a new file. Every
+// step is checked: at the first that fails, the rotation stops with the log where it was,
+// whole, and the lines go on into it.
+LogWriter::Rotation LogWriter::Kopieren(const std::string& Datei) {
     std::string stem;
     std::string extension;
     splitExtension(Datei, stem, extension);
     const int top = std::min(Value_, highestArchive(stem, extension, Value_) + 1);
     for (int n = top; n >= 2; --n) {
-        if (exists(archiveName(stem, n, extension))) deleteFile(archiveName(stem, n, extension));
-        if (exists(archiveName(stem, n - 1, extension)))
-            renameFile(archiveName(stem, n - 1, extension), archiveName(stem, n, extension));
+        if (!removeArchive(archiveName(stem, n, extension)) ||
+            !moveArchive(archiveName(stem, n - 1, extension), archiveName(stem, n, extension)))
+            return Rotation::NotMoved;
     }
     const std::string first = archiveName(stem, 1, extension);
-    if (exists(first)) deleteFile(first);
-    if (exists(Datei)) renameFile(Datei, first);
+    if (!removeArchive(first) || !moveArchive(Datei, first)) return Rotation::NotMoved;
     ++generation_;
 
-    FileHandle file(open(Datei.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.isOpen()) return false;
+    // Appended, not cut: a file that someone made under the name meanwhile keeps its lines.
+    FileHandle file(openAppend(Datei, true));
+    if (!file.isOpen()) return Rotation::NoNewFile;
     // Linux keeps no settable creation time; the new file's birth time is the rotation.
     const bool written = writeLines(file.fd(), {kStars, "Tandrel " + FktLogText_ + " Dateirotation",
                                                 "Loglevel: " + std::to_string(LogLevel_),
                                                 "Rotationsart: " + std::to_string(Rotieren_) +
                                                     ", Aufheben: " + std::to_string(Value_)});
-    return file.close() == 0 && written;
+    return file.close() == 0 && written ? Rotation::Done : Rotation::NoNewFile;
+}
+
+// Deletes an archive about to be replaced; false, with the reason noted, when it stays.
+bool LogWriter::removeArchive(const std::string& path) {
+    FileInfo info;
+    int error = 0;
+    const PathState state = statPath(path, info, &error);
+    if (state == PathState::Exists) error = deleteFile(path);
+    if (state == PathState::Missing || error == 0) return true;
+    rotationProblem_ = path + ": " + errorText(error);
+    return false;
+}
+
+// Renames from to the free name to; nothing to move is no failure.
+bool LogWriter::moveArchive(const std::string& from, const std::string& to) {
+    FileInfo info;
+    int error = 0;
+    const PathState state = statPath(from, info, &error);
+    if (state == PathState::Exists) error = renameFile(from, to);
+    if (state == PathState::Missing || error == 0) return true;
+    rotationProblem_ = from + " -> " + to + ": " + errorText(error);
+    return false;
 }
 
 void LogWriter::reportRotationFailure() {
     dialogs_.showWarning(
         kTitle, "Konnte neue Logdatei nicht erstellen.\rBitte in Einstellungen überprüfen");
+}
+
+// Once until the next Reset, so that a log that cannot be moved does not ask at every try.
+void LogWriter::reportUnmovedLog(const std::string& problem) {
+    if (unmovedReported_.exchange(true)) return;
+    dialogs_.showWarning(kTitle,
+                         "Logdatei konnte nicht archiviert werden:\r" + problem +
+                             "\rDie Zeilen werden weiter an die bisherige Datei angehängt.");
+    MainLog(1, "Log: Rotation fehlgeschlagen, Logdatei nicht archiviert: " + problem);
 }
 
 void LogWriter::reportUnwritableLog() {

@@ -37,13 +37,20 @@ public:
     int32_t AnzP() const;
 
 private:
+    // What a rotation achieved: done; the log left where it was (an archive could not be
+    // deleted or renamed); or moved, but no new file could be made.
+    enum class Rotation { Done, NotMoved, NoNewFile };
+
     const FileHandle& openLogFile();
     bool appendMessage(const FileHandle& file, const std::string& stamp, const std::string& line,
                        size_t textLength, int TestUse);
-    bool rotiere(const std::string& Datei);
-    bool Kopieren(const std::string& Datei);
+    Rotation rotiere(const std::string& Datei);
+    Rotation Kopieren(const std::string& Datei);
+    bool removeArchive(const std::string& path);
+    bool moveArchive(const std::string& from, const std::string& to);
     bool writeHeader(int32_t Start);
     void reportRotationFailure();
+    void reportUnmovedLog(const std::string& problem);
     void reportUnwritableLog();
     TDateTime nextReference(TDateTime moment) const;
 
@@ -55,6 +62,7 @@ private:
     std::atomic<int32_t> LogLevel_{0};
     std::atomic<int32_t> Rotieren_{0};
     std::atomic<bool> WeiterLog_{true};
+    std::atomic<bool> unmovedReported_{false};
     // Counts the changes that make an open log file the wrong one (a rotation, a new path).
     std::atomic<uint64_t> generation_{0};
 
@@ -72,6 +80,7 @@ private:
     int64_t MaxGroesse_ = 0;
     int32_t MaxP_ = 0;
     int32_t AnzP_ = 0;
+    std::string rotationProblem_;  // why the last rotation left the log where it was
 };
 
 // The date of the next monthly rotation: the same day of the next month at 00:00, a 31st

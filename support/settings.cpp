@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -55,8 +56,9 @@ std::string settingsPath(const std::string& folder) {
     return withSlash(folder) + "Main.sda";
 }
 
-void IniLesen(const std::string& folder, RunSettings& s) {
+IniResult IniLesen(const std::string& folder, RunSettings& s) {
     const IniFile ini(settingsPath(folder));
+    if (!ini.readError().empty()) return {false, ini.readError()};
     ini.readInteger(kAllgemein, "Version", 1);
     s.WarnungZeigen = ini.readBool(kData, "Warnungen", false);
     s.FehlerZeigen = ini.readBool(kData, "Fehler", false);
@@ -87,6 +89,7 @@ void IniLesen(const std::string& folder, RunSettings& s) {
         default:
             break;
     }
+    return {};
 }
 
 WindowGeometry readWindowGeometry(const std::string& folder) {
@@ -149,7 +152,8 @@ int32_t haltezeitSeconds(int32_t milliseconds) {
 }
 
 int32_t haltezeitMilliseconds(int32_t seconds) {
-    return seconds * 1000 + 1;
+    // Never 0 or less, and no overflow for a value the dialog would not offer.
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{seconds} * 1000 + 1, 1, INT32_MAX));
 }
 
 }  // namespace tandrel

@@ -33,8 +33,9 @@ struct RunSettings {
 };
 
 // Reads the run settings from folder + "Main.sda". SyncDir and WarteZeit keep their
-// current values where the file says to.
-void IniLesen(const std::string& folder, RunSettings& settings);
+// current values where the file says to. A file that is there but cannot be read changes
+// nothing and gives the reason: its settings are unknown, not the defaults.
+IniResult IniLesen(const std::string& folder, RunSettings& settings);
 
 // Window geometry as the main window reads it at start-up.
 struct WindowGeometry {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/vergleiche.h"
+#include "support/inifile.h"
 #include "tests/fakes/enginefixture.h"
 
 namespace tandrel {
@@ -431,6 +432,19 @@ TEST_F(RunTest, LeftoversOfACrashedCopyAreNeitherSyncedNorCounted) {
     EXPECT_EQ(r.FileSumme, 1);
     EXPECT_EQ(tree(nach()), (Tree{{".~tandrel-fedcba9876543210.tmp", "halb"}, {"a", "a"}}));
     EXPECT_EQ(tree(von()), (Tree{{".~tandrel-0123456789abcdef.tmp", "halb"}, {"a", "a"}}));
+}
+
+TEST_F(RunTest, LeftoversOfACrashedJobFileWriteAreNeitherSyncedNorCounted) {
+    const std::string von1 = ".~tandrelini-job.kvd-4711_12345.tmp";
+    const std::string nach1 = ".~tandrelini-Main.sda-4712_678.tmp";
+    ASSERT_TRUE(isIniTempName(von1) && isIniTempName(nach1));
+    file(von("a"), "a");
+    file(von(von1), "halb");
+    file(nach(nach1), "halb");
+    const RunResult r = run(params());
+    EXPECT_EQ(r.FileSumme, 1);
+    EXPECT_EQ(tree(nach()), (Tree{{nach1, "halb"}, {"a", "a"}}));
+    EXPECT_EQ(tree(von()), (Tree{{von1, "halb"}, {"a", "a"}}));
 }
 
 TEST_F(RunTest, AFolderThatCannotBeReadIsPassedOverWithEverythingBelowIt) {

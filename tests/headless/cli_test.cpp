@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "headless/commandline.h"
@@ -129,13 +131,19 @@ protected:
         std::string out;
         std::string err;
     };
-    Result tandrel(const std::vector<std::string>& arguments) {
+    Result tandrel(const std::vector<std::string>& arguments, bool asNobody = false) {
         const std::string out = dir / "stdout";
         const std::string err = dir / "stderr";
         const pid_t pid = fork();
         if (pid == 0) {
             dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+            alarm(60);                 // kept across exec: a program that hangs fails the test
+            setenv("LC_ALL", "C", 1);  // system error texts in one language
+            const uid_t nobody = 65534;
+            if (asNobody && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                             setresuid(nobody, nobody, nobody) != 0))
+                _exit(126);
             std::vector<char*> argv{const_cast<char*>(TANDREL_EXE)};
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -214,6 +222,44 @@ TEST_F(CliTest, ExitStatus) {
         const Result r = tandrel(c.arguments);
         EXPECT_EQ(r.status, c.status);
         EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
+}
+
+TEST_F(CliTest, SettingsThatCannotBeReadRunNothingAndExitWithOne) {
+    const std::string path = job();
+    const std::string jobText = readFile(path);
+    writeFile(dir / "von/a.txt", "A");
+    const std::string settings = dir / "Main.sda";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[Data]\r\nLoeschen=2\r\n")) utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool asNobody;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder", [&] { std::filesystem::create_directory(settings); }, false, "ist ein Ordner"},
+        {"pipe", [&] { mkfifo(settings.c_str(), 0666); }, false, "keine gewöhnliche Datei"},
+        {"utf16", [&] { writeFile(settings, utf16); }, false, "UTF-16"},
+        {"no permission",
+         [&] {
+             writeFile(settings, "[Data]\nLoeschen=2\n");
+             chmod(settings.c_str(), 0);
+         },
+         true, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(settings);
+        c.make();
+        const Result r = tandrel({"--run", path}, c.asNobody);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_THAT(r.err, HasSubstr("Kann Datei nicht lesen: " + settings));
+        EXPECT_THAT(r.err, HasSubstr(c.reason));
+        EXPECT_THAT(r.err, HasSubstr("Es wird kein Vorgang ausgeführt"));
+        EXPECT_FALSE(fileExists(dir / "nach/a.txt"));
+        EXPECT_EQ(readFile(path), jobText);
     }
 }
 

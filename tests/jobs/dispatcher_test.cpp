@@ -203,6 +203,41 @@ TEST_F(DispatcherTest, TheRunGetsThePolicyAndTheMessageSettings) {
     }
 }
 
+TEST_F(DispatcherTest, SettingsThatCannotBeReadRunNoPair) {
+    // Policy 2 (never delete) in a file the reader cannot parse must not become policy 1.
+    settings("AnzSync=5\n");
+    TVorgangsliste& file = pairs(2);
+    writeFile(dir / "nach1/weg", "x");
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[Data]\r\nLoeschen=2\r\n")) utf16 += std::string{c, '\0'};
+    writeFile(dir / "Main.sda", utf16);
+    core.IniLesen();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].kind, "error");
+    EXPECT_EQ(dialogs.shown()[0].title, "Tandrel - Einstellungen");
+    EXPECT_NE(dialogs.shown()[0].text.find(dir / "Main.sda"), std::string::npos);
+    EXPECT_NE(dialogs.shown()[0].text.find("UTF-16"), std::string::npos);
+    EXPECT_EQ(logLines("Haupt: Kann Datei nicht lesen: " + dir / "Main.sda").size(), 1u);
+
+    core.SyncNowAllClick();
+    core.Auftraganhaengen(&file.Paare.front(), true);
+    EXPECT_EQ(running(), 0);
+    EXPECT_TRUE(core.ErsterListe.empty());
+    EXPECT_EQ(count("(1)Liste: Auftrag nicht ausgeführt, Einstellungen nicht lesbar: " +
+                    dir / "von1" + " - " + dir / "nach1"),
+              2);
+    EXPECT_EQ(display.statusText[0], "Auftrag nicht ausgeführt: Einstellungen nicht lesbar");
+    EXPECT_TRUE(fileExists(dir / "nach1/weg"));
+
+    // Readable again (here in UTF-8 with CR alone): the pairs run.
+    writeFile(dir / "Main.sda", "[Data]\rLoeschen=2\rAnzSync=5\r");
+    core.IniLesen();
+    EXPECT_EQ(core.SettingsError, "");
+    core.SyncNowAllClick();
+    EXPECT_EQ(running(), 2);
+    finishRuns();
+}
+
 TEST_F(DispatcherTest, TheSinglePairButtonIsOnlyForAPairThatIsNotRunning) {
     TVorgangsliste& file = pairs(2);
     struct Case {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "jobs/numbering.h"
 #include "tests/fakes/corefixture.h"
 
 namespace tandrel {
@@ -189,6 +190,16 @@ TEST_F(JobFileTest, CountsFarBeyondTheSectionsStopAtTheLastSection) {
     ASSERT_EQ(file.Paare.size(), 2u);
     EXPECT_EQ(file.Paare.back().VonDir, "/b");
     EXPECT_EQ(file.Paare.front().AZeiten.size(), 1u);
+}
+
+TEST(SectionNumbers, OnlyPlainDecimalDigitsCount) {
+    TempDir dir;
+    // Bytes above 127 are no digits, whatever the locale: superscript one in Latin-1,
+    // Arabic-Indic three in UTF-8.
+    writeFile(dir / "a.kvd",
+              "[Vorgang 3]\n[Vorgang 12]\n[vorgang 5]\n[Vorgang 07]\n[Vorgang 40x]\n"
+              "[Vorgang \xB9]\n[Vorgang 9\xB9]\n[Vorgang \xD9\xA3]\n[Vorgang 99999999999]\n");
+    EXPECT_EQ(highestSectionNumber(IniFile(dir / "a.kvd"), "Vorgang "), 12);
 }
 
 TEST_F(JobFileTest, TheSameFileTwiceIsTwoIndependentJobFiles) {

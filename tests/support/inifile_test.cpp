@@ -1,9 +1,12 @@
 #include "support/inifile.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "tests/fakes/tempdir.h"
 
@@ -195,6 +198,146 @@ TEST(IniWrites, ReplaceKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(readFile(dir / "a.ini"), "[S]\r\nK=2\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST(IniFiles, ByteOrderMarkAndEveryLineEndAreRead) {
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::string contents;
+    } cases[] = {
+        {"bom crlf", "\xEF\xBB\xBF[Data]\r\nLoeschen=3\r\nAnzSync=2\r\n"},
+        {"cr only", "[Data]\rLoeschen=3\rAnzSync=2\r"},
+        {"bom cr only", "\xEF\xBB\xBF[Data]\rLoeschen=3\rAnzSync=2"},
+        {"mixed", "; x\r[Data]\nLoeschen=3\r\n\rAnzSync=2\n"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir / "a.ini", c.contents);
+        IniFile ini(dir / "a.ini");
+        EXPECT_EQ(ini.readError(), "") << c.name;
+        EXPECT_EQ(ini.readInteger("Data", "Loeschen", 1), 3) << c.name;
+        EXPECT_EQ(ini.readInteger("Data", "AnzSync", 1), 2) << c.name;
+        // A write keeps the other keys; the file is then plain UTF-8 with CR LF.
+        ASSERT_TRUE(ini.writeInteger("Data", "AnzSync", 4)) << c.name;
+        EXPECT_EQ(IniFile(dir / "a.ini").readInteger("Data", "Loeschen", 1), 3) << c.name;
+        EXPECT_EQ(IniFile(dir / "a.ini").readInteger("Data", "AnzSync", 1), 4) << c.name;
+    }
+}
+
+// Whether path still holds what unchanged says: the same text, or still no regular file.
+bool untouched(const std::string& path, const std::string& text, bool regular) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return regular ? S_ISREG(st.st_mode) && readFile(path) == text : !S_ISREG(st.st_mode);
+}
+
+TEST(IniFiles, AFileThatCannotBeReadSaysWhyAndRefusesEveryWrite) {
+    TempDir dir;
+    const std::string utf16le("\xFF\xFE[\0D\0a\0t\0a\0]\0\r\0\n\0", 18);
+    const std::string utf16be("\xFE\xFF\0[\0D\0a\0t\0a\0]", 14);
+    const std::string bomless("[\0D\0a\0t\0a\0]\0\n\0L\0=\0\x33\0", 20);
+    const struct {
+        const char* name;
+        std::string contents;  // empty: no regular file
+        std::string reason;
+    } cases[] = {
+        {"utf16le", utf16le, "UTF-16"},          {"utf16be", utf16be, "UTF-16"},
+        {"bomless", bomless, "Nullbytes"},       {"folder", "", "ist ein Ordner"},
+        {"pipe", "", "keine gewöhnliche Datei"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        if (std::string(c.name) == "folder")
+            std::filesystem::create_directory(path);
+        else if (std::string(c.name) == "pipe")
+            ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        else
+            writeFile(path, c.contents);
+        // In a child with an alarm: a reader that waited on the pipe would never return.
+        const int code = test::runInChild([&] {
+            alarm(10);
+            IniFile ini(path);
+            if (ini.readError().find(path) == std::string::npos) return 1;
+            if (ini.readError().find(c.reason) == std::string::npos) return 2;
+            if (ini.readInteger("Data", "L", 7) != 7) return 3;
+            for (const IniResult& r : {ini.writeInteger("Data", "L", 1), ini.eraseSection("Data"),
+                                       ini.writeString("Neu", "K", "v")}) {
+                if (r || r.message.find(path) == std::string::npos ||
+                    r.message.find(c.reason) == std::string::npos)
+                    return 4;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_TRUE(untouched(path, c.contents, !c.contents.empty()));
+    }
+    EXPECT_EQ(IniFile(dir / "fehlt.ini").readError(), "");
+}
+
+TEST(IniFiles, AFileWithoutReadPermissionIsNeverReplaced) {
+    TempDir dir;
+    const std::string path = dir / "Main.sda";
+    writeFile(path, "[Data]\nLoeschen=3\n");
+    test::giveToNobody(path);
+    chmod(path.c_str(), 0200);  // its owner may write but not read it
+    const int code = test::runAsNobody([&] {
+        IniFile ini(path);
+        if (ini.readError().find(path) == std::string::npos) return 1;
+        const IniResult r = ini.writeInteger("Allgemein", "MaxP", 2);
+        if (r || r.message.find(path) == std::string::npos) return 2;
+        return 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readFile(path), "[Data]\nLoeschen=3\n");
+}
+
+TEST(IniWrites, WritersOfOneFileOnTwoThreadsLoseNoUpdate) {
+    TempDir dir;
+    writeFile(dir / "Main.sda", "[Allgemein]\nLLev=3\n");
+    constexpr int kWrites = 150;
+    const auto writer = [&](const std::string& section, const std::string& path) {
+        for (int i = 0; i < kWrites; ++i)
+            ASSERT_TRUE(IniFile(path).writeInteger(section, "K" + std::to_string(i), i));
+    };
+    // One thread through a link and a longer spelling of the path: still the same file.
+    std::filesystem::create_symlink(dir / "Main.sda", dir / "link.sda");
+    std::thread first(writer, "Allgemein", dir / "Main.sda");
+    std::thread second(writer, "Data", dir / "./link.sda");
+    first.join();
+    second.join();
+    const IniFile ini(dir / "Main.sda");
+    EXPECT_EQ(ini.readInteger("Allgemein", "LLev", 0), 3);
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(ini.readInteger("Allgemein", "K" + std::to_string(i), -1), i);
+        EXPECT_EQ(ini.readInteger("Data", "K" + std::to_string(i), -1), i);
+    }
+}
+
+TEST(IniWrites, TemporaryFilesAreRecognisedByTheirName) {
+    TempDir dir;
+    writeFile(dir / "job.kvd", "[Allgemein]\nAnzahl=0\n");
+    // Every name the write creates in the folder is watched for.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_FROM), 0);
+    ASSERT_TRUE(IniFile(dir / "job.kvd").writeInteger("Allgemein", "Anzahl", 1));
+    ASSERT_TRUE(IniFile(dir / "neu.kvd").writeInteger("Allgemein", "Anzahl", 1));
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = read(watch, buffer, sizeof buffer);
+    close(watch);
+    ASSERT_GT(got, 0);
+    std::vector<std::string> temporaries;
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && (event->mask & IN_CREATE)) temporaries.emplace_back(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    ASSERT_EQ(temporaries.size(), 2u);
+    for (const std::string& name : temporaries) EXPECT_TRUE(isIniTempName(name)) << name;
+    for (const char* name : {"job.kvd", ".job.kvd.tmp", ".~tandrel-0123456789abcdef.tmp",
+                             ".~tandrelini-.tmp", "x.~tandrelini-a.tmp"})
+        EXPECT_FALSE(isIniTempName(name)) << name;
 }
 
 }  // namespace

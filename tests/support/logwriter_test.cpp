@@ -1,8 +1,10 @@
 #include "support/logwriter.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -192,6 +194,47 @@ TEST_F(LogWriterTest, UnwritableLogFolderSaysSoOnceAndGoesOn) {
     writeSettings("LLev=5\nLWarn=0\nLDat=" + (dir / "fehlt/Main.log") + "\n");
     log.Reset(dir.path(), 1);
     EXPECT_EQ(dialogs.shown().size(), 1u);
+}
+
+TEST_F(LogWriterTest, ALogThatIsAPipeOrDeviceTurnsLoggingOffWithoutWaiting) {
+    ASSERT_EQ(mkfifo((dir / "ohneLeser").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo((dir / "mitLeser").c_str(), 0666), 0);
+    const int reader = open((dir / "mitLeser").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const std::string& path :
+         {dir / "ohneLeser", dir / "mitLeser", std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        writeSettings("LLev=5\nLDat=" + path + "\n");
+        // In a child with an alarm: an open that waited for a reader would never return.
+        const int code = test::runInChild([&] {
+            alarm(10);
+            log.Reset(dir.path(), 1);
+            log.MainLog(1, "nirgends");
+            if (log.LogLevel() != 0) return 1;
+            const auto shown = dialogs.shown();
+            if (shown.size() != 1 || shown[0].kind != "warning") return 2;
+            return shown[0].text.find(path) == std::string::npos ? 3 : 0;
+        });
+        EXPECT_EQ(code, 0);
+    }
+    char byte;
+    EXPECT_LE(read(reader, &byte, 1), 0);  // nothing was written into the pipe
+    close(reader);
+}
+
+TEST_F(LogWriterTest, SettingsThatCannotBeReadLeaveTheLogAsItWas) {
+    writeSettings("LLev=3\n");
+    log.Reset(dir.path(), 1);
+    std::filesystem::remove(dir / "Main.sda");
+    std::filesystem::create_directory(dir / "Main.sda");
+    log.Reset(dir.path(), 0);
+    EXPECT_EQ(log.LogLevel(), 3);
+    log.MainLog(1, "weiter");
+    EXPECT_EQ(lines().back(), "14.12.26 16:36:33 Haupt/(1)weiter");
+    // At program start there is nothing to go on with: no log.
+    LogWriter fresh(clock, dialogs, "Internetversion");
+    fresh.Reset(dir.path(), 1);
+    EXPECT_EQ(fresh.LogLevel(), 0);
 }
 
 TEST_F(LogWriterTest, AWaitIsCountedStoredAndReported) {

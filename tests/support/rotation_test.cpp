@@ -223,6 +223,35 @@ TEST_F(RotationTest, NewFileThatCannotBeCreatedSwitchesLoggingOff) {
               "Konnte neue Logdatei nicht erstellen.\rBitte in Einstellungen überprüfen");
 }
 
+TEST_F(RotationTest, AnArchiveThatCannotBeReplacedLeavesTheLogWhole) {
+    writeSettings("LLev=3\nLArt=1\nLAnz=2\n");
+    log.Reset(dir.path(), 1);
+    const auto nextDay = [&](const std::string& text) {
+        clock.advanceSeconds(86400 * 1.1);
+        log.MainLog(1, text);
+    };
+    nextDay("eins");
+    // V2 cannot be deleted: V1 cannot move up, so the log cannot become V1.
+    std::filesystem::create_directories(dir / "Main V2.log/inhalt");
+    nextDay("zwei");
+    nextDay("drei");
+    EXPECT_NE(readFile(dir / "Main V1.log").find("startet"), std::string::npos);
+    const std::string kept = readFile(dir / "Main.log");
+    for (const char* line : {")eins", ")zwei", ")drei", "(1)Log: Rotation fehlgeschlagen"})
+        EXPECT_NE(kept.find(line), std::string::npos) << line;
+    ASSERT_EQ(dialogs.shown().size(), 1u);  // asked once, not at every try
+    EXPECT_EQ(dialogs.shown()[0].kind, "warning");
+    EXPECT_NE(dialogs.shown()[0].text.find(dir / "Main V2.log"), std::string::npos);
+    EXPECT_EQ(log.LogLevel(), 3);
+
+    // Once it can, the next rotation moves everything up.
+    std::filesystem::remove_all(dir / "Main V2.log");
+    nextDay("vier");
+    EXPECT_EQ(readFile(dir / "Main V1.log"), kept);
+    EXPECT_NE(readFile(dir / "Main V2.log").find("startet"), std::string::npos);
+    EXPECT_NE(lines().back().find(")vier"), std::string::npos);
+}
+
 TEST_F(RotationTest, LineAboveTheLevelChecksNoRotation) {
     writeSettings("LLev=2\nLArt=1\n");
     log.Reset(dir.path(), 1);

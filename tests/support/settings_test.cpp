@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "tests/fakes/tempdir.h"
@@ -65,6 +66,29 @@ TEST(IniLesen, ReadsEveryKey) {
     EXPECT_EQ(s.ZeitLeerlaufWert, 7);
     EXPECT_EQ(s.Haltezeit, 2001);
     EXPECT_DOUBLE_EQ(s.WarteZeit, 3.0 / 24);
+}
+
+TEST(IniLesen, AFileThatCannotBeReadChangesNothingAndSaysWhy) {
+    TempDir dir;
+    RunSettings s;
+    s.LoeschArt = 3;
+    s.AnzahlSyncWert = 2;
+    // UTF-16 as an editor may save it: "[Data]" and "Loeschen=2".
+    std::string text = "\xFF\xFE";
+    for (char c : std::string("[Data]\r\nLoeschen=2\r\n")) text += std::string{c, '\0'};
+    writeFile(dir / "Main.sda", text);
+    IniResult r = IniLesen(dir.path(), s);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find(dir / "Main.sda"), std::string::npos);
+    EXPECT_NE(r.message.find("UTF-16"), std::string::npos);
+    EXPECT_EQ(s.LoeschArt, 3);
+    EXPECT_EQ(s.AnzahlSyncWert, 2);
+    // The same file in UTF-8 with a byte-order mark is read.
+    writeFile(dir / "Main.sda", "\xEF\xBB\xBF[Data]\r\nLoeschen=2\r\n");
+    r = IniLesen(dir.path(), s);
+    EXPECT_TRUE(r) << r.message;
+    EXPECT_EQ(s.LoeschArt, 2);
+    EXPECT_EQ(s.AnzahlSyncWert, 1);
 }
 
 TEST(IniLesen, SyncDirOnlyWithAStoredChoice) {
@@ -139,6 +163,11 @@ TEST(Haltezeit, DialogConversion) {
     }
     EXPECT_EQ(haltezeitMilliseconds(0), 1);
     EXPECT_EQ(haltezeitMilliseconds(2), 2001);
+    // Values the dialog never offers neither overflow nor give an interval below 1 ms.
+    EXPECT_EQ(haltezeitMilliseconds(2147483), 2147483001);
+    EXPECT_EQ(haltezeitMilliseconds(2147484), INT32_MAX);
+    EXPECT_EQ(haltezeitMilliseconds(INT32_MAX), INT32_MAX);
+    EXPECT_EQ(haltezeitMilliseconds(-5), 1);
 }
 
 TEST(StartFiles, ReadInOrderWithGapsDuplicatesAndHugeCounts) {

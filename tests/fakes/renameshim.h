@@ -1,0 +1,12 @@
+#pragma once
+
+#include <atomic>
+
+namespace tandrel::test {
+
+// Linked into a test program, the shim stands in for renameat2 and linkat of the C library
+// and answers as a file system without these features would; off until a test sets them.
+extern std::atomic<bool> refuseNoReplace;  // renameat2 with RENAME_NOREPLACE: EINVAL
+extern std::atomic<bool> refuseHardLinks;  // linkat: EPERM
+
+}  // namespace tandrel::test

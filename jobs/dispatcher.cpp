@@ -87,7 +87,7 @@ void TandrelCore::startRun(TVergleichThread& pair) {
     const int policy =
         pair.Doppelt + (Settings.WarnungZeigen ? 8 : 0) + (Settings.FehlerZeigen ? 16 : 0);
     Vergleiche* run = Vergleiche::Create(ctx_.run, pair.VonDir, pair.NachDir, Settings.LoeschVerz,
-                                         static_cast<int8_t>(pair.Art & 0xff),
+                                         static_cast<int8_t>(isKnownKind(pair.Art) ? pair.Art : 0),
                                          static_cast<int8_t>(policy), Settings.LoeschArt,
                                          pair.Letzte, pair.Anzahl, pair.AnzHer, pair.UV, false);
     pair.Handle = run;

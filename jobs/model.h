@@ -45,8 +45,7 @@ struct TVorgangsliste {
     std::vector<std::string> Probleme;  // why the file or a pair cannot run as written
 };
 
-// The kinds of run: 1 two-way, 2 one-way, 3 archive. A run of any other kind is refused;
-// the low byte alone must not turn 257 into a two-way run.
+// The kinds of run: 1 two-way, 2 one-way, 3 archive. A pair of any other kind is refused.
 inline bool isKnownKind(int32_t art) {
     return art >= 1 && art <= 3;
 }

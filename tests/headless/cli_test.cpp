@@ -336,6 +336,60 @@ TEST_F(CliTest, APairOfUnknownKindCreatesAndWritesNothing) {
     EXPECT_THAT(r.err, HasSubstr("Vorgang 3 ohne \"Art\", wird nicht ausgeführt"));
 }
 
+// The ini blocks of the README's section on writing a job file: the job file, then Main.sda.
+std::vector<std::string> readmeExamples() {
+    const std::string readme = readFile(TANDREL_README);
+    std::vector<std::string> blocks;
+    size_t at = readme.find("## Eigene Vorgangsdatei");
+    const size_t end = readme.find("\n## ", at + 1);
+    while (at != std::string::npos) {
+        at = readme.find("```ini\n", at);
+        if (at == std::string::npos || at > end) break;
+        at += 7;
+        const size_t close = readme.find("```", at);
+        blocks.push_back(readme.substr(at, close - at));
+        at = close + 3;
+    }
+    return blocks;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+TEST_F(CliTest, TheReadmesExampleJobFileHasEveryKeyAndRuns) {
+    const std::vector<std::string> examples = readmeExamples();
+    ASSERT_EQ(examples.size(), 2u);
+    std::string job = examples[0];
+    std::string settings = examples[1];
+    for (const char* key :
+         {"Anzahl", "Version", "Herkunft", "Ziel", "Unterverzeichnisse", "Art", "Doppelt", "Booten",
+          "Herunterfahren", "Idle", "Zeiten", "Zaehler", "ZaehlArt", "AufrufT", "AufrufS", "Tag",
+          "Stunde", "Minute", "Nachholen"})
+        EXPECT_THAT(job, HasSubstr("\n" + std::string(key) + "=")) << key;
+    for (const char* key : {"LLev", "LDat", "Loeschen", "LoeschenWohin", "AnzSync"})
+        EXPECT_THAT(settings, HasSubstr("\n" + std::string(key) + "=")) << key;
+
+    replaceAll(job, "/home/anna/Dokumente", dir / "von");
+    replaceAll(job, "/media/stick/Dokumente", dir / "nach");
+    replaceAll(settings, "/home/anna/tandrel.log", dir / "eigen.log");
+    replaceAll(settings, "/home/anna/Geloescht", dir / "weg");
+    writeFile(dir / "beispiel.kvd", job);
+    writeFile(dir / "Main.sda", settings);
+    std::filesystem::create_directories(dir / "von/unter");
+    std::filesystem::create_directories(dir / "nach");
+    writeFile(dir / "von/unter/a.txt", "A");
+    writeFile(dir / "nach/b.txt", "B");
+    const Result r = tandrel({"--run", dir / "beispiel.kvd"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(dir / "nach/unter/a.txt"), "A");
+    EXPECT_EQ(readFile(dir / "von/b.txt"), "B");
+    EXPECT_GT(IniFile(dir / "beispiel.kvd").readInteger("Vorgang 1", "AufrufT", 0), 46000);
+    EXPECT_THAT(readFile(dir / "eigen.log"), HasSubstr(" geöffnet"));
+}
+
 TEST_F(CliTest, TheAnswerOptionDecidesDoubleChanges) {
     struct Case {
         std::vector<std::string> answer;

@@ -8,6 +8,7 @@
 
 #include "headless/commandline.h"
 #include "headless/headlessrun.h"
+#include "support/settings.h"
 
 namespace {
 
@@ -24,8 +25,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const tandrel::CommandLine line = tandrel::parseCommandLine(arguments);
     if (!line.error.empty()) {
-        std::cerr << line.error << '\n' << tandrel::usageText() << '\n';
+        std::cerr << line.error << '\n' << tandrel::usageText() << "\nMehr mit: tandrel --help\n";
         return 2;
+    }
+    if (line.help) {
+        std::cout << tandrel::helpText(tandrel::programFolder());
+        return 0;
+    }
+    if (line.version) {
+        const tandrel::IniFile settings(tandrel::settingsPath(tandrel::programFolder()));
+        std::cout << tandrel::versionText(settings.readInteger("Allgemein", "Version", 1));
+        return 0;
     }
     return tandrel::runHeadless(line, std::cout, std::cerr, isatty(STDOUT_FILENO) != 0,
                                 terminalColumns());

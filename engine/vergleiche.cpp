@@ -21,7 +21,7 @@ std::string backupFolderSetting(const std::string& LoeVerz) {
     return LoeVerz + "/";
 }
 
-enum class RootState { Folder, Missing, Unreadable };
+enum class RootState { Folder, Missing, Unreadable, Relative };
 
 // Empty and relative folders are refused like missing ones: an empty target would be the
 // root, a relative one depends on where the program was started. A root given as a link
@@ -31,7 +31,7 @@ bool isAbsolute(const std::string& folder) {
 }
 
 RootState rootState(const std::string& folder) {
-    if (!isAbsolute(folder)) return RootState::Missing;
+    if (!isAbsolute(folder)) return RootState::Relative;
     FileInfo info;
     switch (statFollow(folder, info)) {
         case PathState::Exists:
@@ -44,8 +44,10 @@ RootState rootState(const std::string& folder) {
     return RootState::Unreadable;
 }
 
-std::string problemOf(const std::string& folder, RootState state) {
+std::string problemOf(const char* side, const std::string& folder, RootState state) {
     switch (state) {
+        case RootState::Relative:
+            return std::string(side) + " \"" + folder + "\" ist kein absoluter Pfad";
         case RootState::Missing:
             return folder + " Verzeichnis nicht gefunden";
         case RootState::Unreadable:
@@ -184,18 +186,19 @@ std::string Vergleiche::checkFolders() {
     std::string problem;
     switch (Art_) {
         case 1:
-            problem = problemOf(NachDir_, rootState(NachDir_));
+            problem = problemOf("Ziel", NachDir_, rootState(NachDir_));
             break;
         case 2:
         case 3:
             // Only the source is looked for, but an empty or relative target is refused.
-            if (!isAbsolute(NachDir_)) problem = problemOf(NachDir_, RootState::Missing);
+            if (!isAbsolute(NachDir_)) problem = problemOf("Ziel", NachDir_, RootState::Relative);
             break;
         default:
-            return problem;
+            // A kind that none of the walks knows would run with unchecked folders.
+            return "Unbekannte Art " + std::to_string(Art_);
     }
     if (const RootState von = rootState(VonDir_); von != RootState::Folder)
-        problem = problemOf(VonDir_, von);
+        problem = problemOf("Herkunft", VonDir_, von);
     setKindLabel();
     if (Art_ == 3 && isAbsolute(NachDir_)) {
         const std::string archive = createArchiveFolder();

@@ -32,6 +32,8 @@ void ConsoleProgress::showProgress(std::shared_ptr<TKopie> kopie) {
     const std::string line = "Vergleich gestartet: " + folders(kopie->view());
     std::lock_guard lock(mutex_);
     if (terminal_) {
+        // Written above the live lines at the next redraw, so it stays on the screen.
+        finished_.push_back(line);
         active_.push_back(std::move(kopie));
         return;
     }

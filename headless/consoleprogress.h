@@ -12,9 +12,9 @@
 
 namespace tandrel {
 
-// The progress of the runs on a console. On a terminal every run under way has a line that
-// render() redraws in place; otherwise each run writes one line when it starts and one when
-// it ends, with what it did.
+// The progress of the runs on a console: each run writes one line when it starts and one
+// when it ends, with what it did; a dry run also one line per planned action. On a terminal
+// every run under way also has a line that render() redraws in place below them.
 class ConsoleProgress : public ProgressDisplay, public PlanSink {
 public:
     ConsoleProgress(std::ostream& out, bool terminal, int columns = 80);
@@ -39,7 +39,7 @@ private:
     const int columns_;
     std::mutex mutex_;
     std::vector<std::shared_ptr<TKopie>> active_;
-    std::vector<std::string> finished_;  // lines still to be written above the live ones
+    std::vector<std::string> finished_;  // start and end lines not yet written
     int drawn_ = 0;
     std::atomic<int> ended_{0};
     std::atomic<int> aborted_{0};

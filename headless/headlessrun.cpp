@@ -13,9 +13,21 @@
 namespace tandrel {
 namespace {
 
-bool isFile(const std::string& path) {
+// Empty when path names a file that can be loaded, else why not.
+std::string jobFileProblem(const std::string& path) {
     FileInfo info;
-    return statFollow(path, info) == PathState::Exists && info.type == EntryType::File;
+    int error = 0;
+    switch (statFollow(path, info, &error)) {
+        case PathState::Missing:
+            return "Vorgangsdatei nicht gefunden: " + path;
+        case PathState::Unknown:
+            return "Vorgangsdatei nicht lesbar: " + path + " (" + errorText(error) + ")";
+        case PathState::Exists:
+            break;
+    }
+    if (info.type == EntryType::Folder) return "Vorgangsdatei ist ein Verzeichnis: " + path;
+    if (info.type != EntryType::File) return "Vorgangsdatei ist keine gewöhnliche Datei: " + path;
+    return {};
 }
 
 int requestsLeft(const TandrelCore& core) {
@@ -29,8 +41,9 @@ int requestsLeft(const TandrelCore& core) {
 int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, bool terminal,
                 int columns) {
     for (const std::string& path : line.jobFiles) {
-        if (isFile(path)) continue;
-        err << "Vorgangsdatei nicht gefunden: " << path << '\n';
+        const std::string problem = jobFileProblem(path);
+        if (problem.empty()) continue;
+        err << problem << '\n';
         return 2;
     }
 
@@ -65,11 +78,15 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     core.IniLesen();
     if (!core.SettingsError.empty()) return 1;  // said on standard error by the dialog
     for (const std::string& path : line.jobFiles) core.oeffnen(core.addJobFile(path));
+    bool unloadable = false;
     for (const TVorgangsliste& file : core.ErsterVorgang) {
+        for (const std::string& problem : file.Probleme) err << problem << '\n';
         if (!file.Paare.empty()) continue;
-        err << "Vorgangsdatei ohne ladbaren Vorgang: " << file.Datei << '\n';
-        return 2;
+        if (file.Probleme.empty())
+            err << "Vorgangsdatei ohne ladbaren Vorgang: " << file.Datei << '\n';
+        unloadable = true;
     }
+    if (unloadable) return 2;
 
     core.SyncNowAllClick();
     bool stuck = false;

@@ -22,6 +22,12 @@ std::string resultText(const Vergleiche& run) {
     return "Vergleich beendet: ";
 }
 
+// The kind as the run takes it; one that does not fit is no kind, not its low byte (257
+// would be a two-way run).
+int8_t runKind(int32_t art) {
+    return static_cast<int8_t>(art >= INT8_MIN && art <= INT8_MAX ? art : 0);
+}
+
 }  // namespace
 
 int parallelLimit(int8_t AnzahlSyncWert) {
@@ -109,10 +115,10 @@ bool TandrelCore::dispatchOnce() {
 void TandrelCore::startRun(TVergleichThread& pair) {
     const int policy =
         pair.Doppelt + (Settings.WarnungZeigen ? 8 : 0) + (Settings.FehlerZeigen ? 16 : 0);
-    Vergleiche* run = Vergleiche::Create(ctx_.run, pair.VonDir, pair.NachDir, Settings.LoeschVerz,
-                                         static_cast<int8_t>(pair.Art & 0xff),
-                                         static_cast<int8_t>(policy), Settings.LoeschArt,
-                                         pair.Letzte, pair.Anzahl, pair.AnzHer, pair.UV, false);
+    Vergleiche* run =
+        Vergleiche::Create(ctx_.run, pair.VonDir, pair.NachDir, Settings.LoeschVerz,
+                           runKind(pair.Art), static_cast<int8_t>(policy), Settings.LoeschArt,
+                           pair.Letzte, pair.Anzahl, pair.AnzHer, pair.UV, false);
     const std::string key = runMemoryKey(absoluteJobFile(pair.Vorgang ? pair.Vorgang->Datei : ""),
                                          pair.VonDir, pair.NachDir, pair.Art);
     run->setMemory(runMemoryFile(SyncDir.empty() ? programFolder() : SyncDir, key), key);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "support/datetime.h"
 
@@ -41,7 +42,13 @@ struct TVergleichThread {
 struct TVorgangsliste {
     std::string Datei;
     std::list<TVergleichThread> Paare;
+    std::vector<std::string> Probleme;  // why the file or a pair cannot run as written
 };
+
+// The kinds of run: 1 two-way, 2 one-way, 3 archive. A pair of any other kind is refused.
+inline bool isKnownKind(int32_t art) {
+    return art >= 1 && art <= 3;
+}
 
 // One entry of the execution queue: a request (Starte) or a timed entry waiting for Zeit.
 struct TAusfuehrliste {

@@ -19,6 +19,16 @@ std::string timeSection(int32_t n, int32_t k) {
     return "Zeit V" + std::to_string(n) + " Z" + std::to_string(k);
 }
 
+std::string versionProblem(const std::string& version) {
+    if (version.empty()) return "Vorgangsdatei ohne \"Version\"";
+    return "Vorgangsdatei mit unbekannter \"Version\" " + version + " (gelesen werden 1 und 2)";
+}
+
+std::string kindProblem(const std::string& kind) {
+    if (kind.empty()) return "ohne \"Art\"";
+    return "mit unbekannter \"Art\" " + kind + " (1, 2 oder 3)";
+}
+
 }  // namespace
 
 TVorgangsliste& TandrelCore::addJobFile(const std::string& path) {
@@ -33,13 +43,22 @@ void TandrelCore::oeffnen(TVorgangsliste& file) {
     log(9, "Haupt: Vorgang wird geöffnet.");
     const int32_t anzahl = ini.readInteger("Allgemein", "Anzahl", 0);
     DateiVersion = lowByte(ini.readInteger("Allgemein", "Version", 0));
-    if (anzahl >= 1 && DateiVersion >= 1 && DateiVersion <= MaxDateiVersion)
+    if (DateiVersion < 1 || DateiVersion > MaxDateiVersion)
+        loadProblem(file, versionProblem(ini.readString("Allgemein", "Version", "")) +
+                              ", nicht geladen: " + file.Datei);
+    else if (anzahl >= 1)
         loadPairs(ini, file, anzahl);
     log(3, "Haupt:  " + file.Datei + " geöffnet");
     armVorgangsTimer();
     status(1, "Geladen");
     status(0, "");
     ctx_.display.FormResize();
+}
+
+// Kept with the file so that a host without a log on screen can show it too.
+void TandrelCore::loadProblem(TVorgangsliste& file, const std::string& text) {
+    log(1, "Haupt:  " + text);
+    file.Probleme.push_back(text);
 }
 
 void TandrelCore::loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl) {
@@ -65,6 +84,9 @@ void TandrelCore::loadPair(IniFile& ini, TVorgangsliste& file, int32_t n) {
     pair.NachDir = ini.readString(section, "Ziel", "");
     pair.UV = ini.readBool(section, "Unterverzeichnisse", false);
     pair.Art = ini.readInteger(section, "Art", 0);
+    if (!isKnownKind(pair.Art))
+        loadProblem(file, section + " " + kindProblem(ini.readString(section, "Art", "")) +
+                              ", wird nicht ausgeführt: " + file.Datei);
     pair.Doppelt = lowByte(ini.readInteger(section, "Doppelt", 0));
     if (DateiVersion == 1 && pair.Art == 2) {
         pair.Doppelt = 2;
@@ -122,8 +144,10 @@ void TandrelCore::armAt(const TAusfuehrliste& entry) {
 }
 
 // The write-back finds the pair's section again by its contents: the first section with the
-// same folders, subfolder flag, kind and policy.
+// same folders, subfolder flag, kind and policy. A pair of unknown kind was refused before
+// it ran: nothing of it goes into the file.
 void TandrelCore::writeBack(TVergleichThread& pair, int64_t count) {
+    if (!isKnownKind(pair.Art)) return;
     IniFile ini(pair.Vorgang->Datei);
     const int32_t anzahl = ini.readInteger("Allgemein", "Anzahl", 0);
     DateiVersion = lowByte(ini.readInteger("Allgemein", "Version", 0));

@@ -101,6 +101,7 @@ private:
     void log(int32_t level, const std::string& text) const;
     void status(int panel, const std::string& text) const;
 
+    void loadProblem(TVorgangsliste& file, const std::string& text);
     void loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl);
     void loadPair(IniFile& ini, TVorgangsliste& file, int32_t n);
     void loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int32_t n, int32_t k);

@@ -2,18 +2,25 @@
 # Builds the program and runs it. With arguments they go to the program as they are, e.g.
 #   bash scripts/run.sh --run /path/to/job.kvd
 # Without arguments it runs a demonstration: two folders under a fresh temporary folder, a
-# job file that keeps them in step, and one run of it.
+# job file that keeps them in step, and one run of it. The temporary folder is removed
+# afterwards unless TANDREL_KEEP_DEMO=1 is set or the only argument is --keep.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >&2
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target tandrel >&2
 
-if [ "$#" -gt 0 ]; then
+keep=${TANDREL_KEEP_DEMO:-0}
+if [ "$#" -eq 1 ] && [ "$1" = "--keep" ]; then
+    keep=1
+elif [ "$#" -gt 0 ]; then
     exec ./build/tandrel "$@"
 fi
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/tandrel-demo-XXXXXX")
+if [ "$keep" != 1 ]; then
+    trap 'rm -rf -- "$demo"' EXIT
+fi
 mkdir -p "$demo/Herkunft/Briefe" "$demo/Ziel"
 echo "Hallo" > "$demo/Herkunft/Briefe/gruss.txt"
 echo "Liste" > "$demo/Herkunft/liste.txt"
@@ -39,5 +46,9 @@ echo "--- Herkunft und Ziel danach:" >&2
 (cd "$demo" && find Herkunft Ziel | sort) >&2
 echo "--- Vorgangsdatei danach:" >&2
 cat "$demo/demo.kvd" >&2
-echo "--- Log: $demo/Main.log" >&2
+if [ "$keep" = 1 ]; then
+    echo "--- Log: $demo/Main.log (Demo-Ordner bleibt)" >&2
+else
+    echo "--- Demo-Ordner wird entfernt (behalten: TANDREL_KEEP_DEMO=1 oder --keep)" >&2
+fi
 exit "$status"

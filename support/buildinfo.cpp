@@ -6,4 +6,8 @@ const char* buildTag() {
     return TANDREL_BUILD_TAG;
 }
 
+const char* programVersion() {
+    return "1.1.1.4";
+}
+
 }  // namespace tandrel

@@ -438,14 +438,14 @@ TEST_F(RulesTest, ArchiveRules) {
     }
 }
 
-TEST_F(RulesTest, OtherKindsOnlyLog) {
+TEST_F(RulesTest, OtherKindsAreRefusedBeforeTheWalk) {
     RunParams p = params();
     p.art = 5;
     const RunResult r = runOne(p, {"S", k2025}, {"T", kOld});
+    EXPECT_TRUE(r.Abbrecher);
     EXPECT_EQ(readFile(nach("f.txt")), "T");
-    EXPECT_TRUE(logged(lineOf(r, 6, "Prüfe Datei: f.txt")));
-    const std::vector<std::string> lines = runLines();
-    EXPECT_THAT(lines, Not(Contains(lineOf(r, 6, "             ... Keine Änderung"))));
+    EXPECT_TRUE(logged(lineOf(r, 1, "Unbekannte Art 5")));
+    EXPECT_THAT(runLines(), Not(Contains(lineOf(r, 6, "Prüfe Datei: f.txt"))));
 }
 
 TEST_F(RulesTest, AnAgeThatCannotBeToldIsNeverTakenForAMissingFile) {

@@ -124,9 +124,14 @@ TEST_F(RunTest, FolderChecksByKind) {
         {"one-way, only the source is checked", 2, von(), missing, 0, ""},
         {"one-way, source missing", 2, missing, nach(), 0, missing + " Verzeichnis nicht gefunden"},
         {"archive, source missing", 3, missing, nach(), 0, missing + " Verzeichnis nicht gefunden"},
-        {"empty target is refused", 2, von(), "", 0, " Verzeichnis nicht gefunden"},
-        {"relative source is refused", 1, "von", nach(), 0, "von Verzeichnis nicht gefunden"},
-        {"other kinds check nothing", 7, missing, missing, 0, ""},
+        {"empty target is refused", 2, von(), "", 0, "Ziel \"\" ist kein absoluter Pfad"},
+        {"relative target is refused", 3, von(), "nach", 0,
+         "Ziel \"nach\" ist kein absoluter Pfad"},
+        {"relative source is refused", 1, "von", nach(), 0,
+         "Herkunft \"von\" ist kein absoluter Pfad"},
+        {"both empty: the source is named", 1, "", "", 0, "Herkunft \"\" ist kein absoluter Pfad"},
+        {"an unknown kind is refused", 7, von(), nach(), 0, "Unbekannte Art 7"},
+        {"a missing kind is refused before its folders", 0, "", "", 0, "Unbekannte Art 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "headless/commandline.h"
 #include "headless/consoledialogs.h"
 #include "headless/consoleprogress.h"
+#include "support/buildinfo.h"
 #include "support/inifile.h"
 #include "support/sharedflags.h"
 #include "tests/fakes/logfixture.h"
@@ -24,37 +25,66 @@ namespace {
 
 using namespace test;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(CommandLineTest, Arguments) {
+    using A = DoubleChangeAnswer;
     struct Case {
         std::vector<std::string> arguments;
-        bool valid;
-        std::optional<DoubleChangeAnswer> answer;
-        std::vector<std::string> files;
+        std::string error;  // empty: valid
+        std::optional<DoubleChangeAnswer> answer = std::nullopt;
+        std::vector<std::string> files = {};
+        std::string flags = "";  // r run, h help, v version, m allow mass delete, d dry run
     };
+    const std::string badAnswer = "--answer verlangt ja, nein, alles oder ignorieren.";
     const Case cases[] = {
-        {{"--run", "a.kvd", "b.kvd"}, true, std::nullopt, {"a.kvd", "b.kvd"}},
-        {{"--run", "--answer", "ja", "a.kvd"}, true, DoubleChangeAnswer::Ja, {"a.kvd"}},
-        {{"--run", "--answer", "nein", "a.kvd"}, true, DoubleChangeAnswer::Nein, {"a.kvd"}},
-        {{"--run", "--answer", "alles", "a.kvd"}, true, DoubleChangeAnswer::Alles, {"a.kvd"}},
-        {{"--run", "--answer", "ignorieren", "a.kvd"},
-         true,
-         DoubleChangeAnswer::Ignorieren,
-         {"a.kvd"}},
-        {{"--run", "--", "--seltsam.kvd"}, true, std::nullopt, {"--seltsam.kvd"}},
-        {{}, false, std::nullopt, {}},
-        {{"a.kvd"}, false, std::nullopt, {}},
-        {{"--run"}, false, std::nullopt, {}},
-        {{"--run", "--answer", "vielleicht", "a.kvd"}, false, std::nullopt, {}},
-        {{"--run", "--answer"}, false, std::nullopt, {}},
-        {{"--run", "--schnell", "a.kvd"}, false, std::nullopt, {}},
+        {{"--run", "a.kvd", "b.kvd"}, "", std::nullopt, {"a.kvd", "b.kvd"}, "r"},
+        {{"--run", "--answer", "ja", "a.kvd"}, "", A::Ja, {"a.kvd"}, "r"},
+        {{"--run", "--answer", "nein", "a.kvd"}, "", A::Nein, {"a.kvd"}, "r"},
+        {{"--run", "--answer", "alles", "a.kvd"}, "", A::Alles, {"a.kvd"}, "r"},
+        {{"--run", "--answer", "ignorieren", "a.kvd"}, "", A::Ignorieren, {"a.kvd"}, "r"},
+        {{"--run", "--answer=ja", "a.kvd"}, "", A::Ja, {"a.kvd"}, "r"},
+        {{"--run", "--answer=JA", "a.kvd"}, "", A::Ja, {"a.kvd"}, "r"},
+        {{"--run", "--answer", "Nein", "a.kvd"}, "", A::Nein, {"a.kvd"}, "r"},
+        {{"--run", "--answer=IgNoRiErEn", "a.kvd"}, "", A::Ignorieren, {"a.kvd"}, "r"},
+        {{"a.kvd", "--answer=alles", "--run"}, "", A::Alles, {"a.kvd"}, "r"},
+        {{"--run", "--allow-mass-delete", "--dry-run", "a.kvd"},
+         "",
+         std::nullopt,
+         {"a.kvd"},
+         "rmd"},
+        {{"--run", "--dry-run", "a.kvd"}, "", std::nullopt, {"a.kvd"}, "rd"},
+        {{"--run", "--", "--seltsam.kvd", "-h"}, "", std::nullopt, {"--seltsam.kvd", "-h"}, "r"},
+        {{"--help"}, "", std::nullopt, {}, "h"},
+        {{"-h"}, "", std::nullopt, {}, "h"},
+        {{"--run", "a.kvd", "--help"}, "", std::nullopt, {"a.kvd"}, "rh"},
+        {{"--version"}, "", std::nullopt, {}, "v"},
+        {{}, "Nur --run wird ohne Oberfläche unterstützt."},
+        {{"a.kvd"}, "Nur --run wird ohne Oberfläche unterstützt."},
+        {{"--run"}, "Keine Vorgangsdatei angegeben."},
+        {{"--run", "--answer", "vielleicht", "a.kvd"}, badAnswer},
+        {{"--run", "--answer=", "a.kvd"}, badAnswer},
+        {{"--run", "--answer"}, badAnswer},
+        {{"--run", "--answerja", "a.kvd"}, "Unbekannte Option: --answerja"},
+        {{"--run", "--schnell", "a.kvd"}, "Unbekannte Option: --schnell"},
+        {{"--run", "--dry-run=1", "a.kvd"}, "Unbekannte Option: --dry-run=1"},
+        {{"--run", "-x", "a.kvd"}, "Unbekannte Option: -x"},
+        {{"--RUN", "a.kvd"}, "Unbekannte Option: --RUN"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const CommandLine line = parseCommandLine(c.arguments);
-        EXPECT_EQ(line.error.empty(), c.valid) << ::testing::PrintToString(c.arguments);
-        if (!c.valid) continue;
+        EXPECT_EQ(line.error, c.error);
+        if (!c.error.empty()) continue;
         EXPECT_EQ(line.answer, c.answer);
         EXPECT_EQ(line.jobFiles, c.files);
+        std::string flags;
+        if (line.run) flags += 'r';
+        if (line.help) flags += 'h';
+        if (line.version) flags += 'v';
+        if (line.allowMassDelete) flags += 'm';
+        if (line.dryRun) flags += 'd';
+        EXPECT_EQ(flags, c.flags);
     }
 }
 
@@ -103,7 +133,7 @@ TEST_F(ConsoleTest, OnATerminalEachRunHasALineThatIsRedrawn) {
     progress.closeProgress(kopie.get());
     progress.render();
     const std::string live = "  /unter | Anzahl Dateien:  |";  // cut to 29 characters
-    EXPECT_EQ(out.str(), live + "\n\033[1A\033[2K" + live +
+    EXPECT_EQ(out.str(), "Vergleich gestartet: /a - /b\n" + live + "\n\033[1A\033[2K" + live +
                              "\n\033[1A\033[2KVergleich beendet: /a - /b (0 kopiert, 0 gelöscht, 0 "
                              "offen, 0 Fehler)\n");
 }
@@ -131,11 +161,13 @@ protected:
         std::string out;
         std::string err;
     };
-    Result tandrel(const std::vector<std::string>& arguments, bool asNobody = false) {
+    Result tandrel(const std::vector<std::string>& arguments, bool asNobody = false,
+                   const std::string& cwd = "") {
         const std::string out = dir / "stdout";
         const std::string err = dir / "stderr";
         const pid_t pid = fork();
         if (pid == 0) {
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
             dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             alarm(60);                 // kept across exec: a program that hangs fails the test
@@ -198,7 +230,7 @@ TEST_F(CliTest, ExitStatus) {
     }();
     writeFile(dir / "leer.kvd", "[Allgemein]\nAnzahl=0\nVersion=2\n");
     const Case cases[] = {
-        {"usage", {}, 2, "Aufruf: tandrel --run"},
+        {"usage", {}, 2, "Aufruf: tandrel --run [OPTIONEN] VORGANGSDATEI...\n"},
         {"unknown option", {"--run", "--x", "a"}, 2, "Unbekannte Option: --x"},
         {"missing job file",
          {"--run", dir / "gibtsnicht.kvd"},
@@ -261,6 +293,158 @@ TEST_F(CliTest, SettingsThatCannotBeReadRunNothingAndExitWithOne) {
         EXPECT_FALSE(fileExists(dir / "nach/a.txt"));
         EXPECT_EQ(readFile(path), jobText);
     }
+}
+
+TEST_F(CliTest, HelpAndVersionExplainTheProgram) {
+    for (const char* option : {"--help", "-h"}) {
+        SCOPED_TRACE(option);
+        const Result r = tandrel({option});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        for (const std::string& part :
+             {std::string("Aufruf: tandrel --run [OPTIONEN] VORGANGSDATEI...\n"),
+              std::string("tandrel --help | -h\n"), std::string("tandrel --version\n"),
+              std::string("--answer=ANTWORT"), std::string("--allow-mass-delete"),
+              std::string("--dry-run"), std::string("ignorieren  nichts tun"),
+              std::string("  0  alle Läufe vollständig beendet\n"),
+              std::string("  1  ein Lauf wurde abgebrochen oder nicht gestartet\n"),
+              std::string("  2  falscher Aufruf"),
+              std::string("  3  beendet, aber mit Fehlern oder offenen doppelten Änderungen\n"),
+              std::string("TANDREL_HOME"), "jetzt " + dir.path() + "\n",
+              std::string("Main.sda (die Einstellungen)"), std::string("Main.log")})
+            EXPECT_THAT(r.out, HasSubstr(part));
+    }
+    writeFile(dir / "Main.sda", "[Allgemein]\nVersion=7\n");
+    const Result r = tandrel({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, std::string("Tandrel ") + buildTag() +
+                         "\nVersion: 1.1.1.4\nEngine: 1.1.6.2\nProgrammdaten: 7\n"
+                         "Synchronisationsdaten: Keine Daten geladen (Speichere mit 2)\n"
+                         "Programm zur Synchronisierung von Dateien in unterschiedlichen "
+                         "Verzeichnissen.\n");
+}
+
+TEST_F(CliTest, MessagesGiveTheReason) {
+    struct Case {
+        const char* name;
+        std::string jobFile;  // written as the job file unless it names something else
+        int status;
+        std::vector<std::string> messages;
+    };
+    const std::string path = dir / "grund.kvd";
+    const std::string pair = "Herkunft=" + dir / "von" + "\nZiel=" + dir / "nach" + "\n";
+    std::filesystem::create_directories(dir / "von");
+    std::filesystem::create_directories(dir / "nach");
+    const Case cases[] = {
+        {"a folder", "", 2, {"Vorgangsdatei ist ein Verzeichnis: " + path}},
+        {"no version",
+         "[Allgemein]\nAnzahl=1\n[Vorgang 1]\nArt=1\n" + pair,
+         2,
+         {"Vorgangsdatei ohne \"Version\", nicht geladen: " + path}},
+        {"an unknown version",
+         "[Allgemein]\nAnzahl=1\nVersion=3\n[Vorgang 1]\nArt=1\n" + pair,
+         2,
+         {"Vorgangsdatei mit unbekannter \"Version\" 3 (gelesen werden 1 und 2), nicht "
+          "geladen: " +
+          path}},
+        {"a relative source",
+         "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nArt=1\nHerkunft=von\nZiel=" + dir / "nach",
+         1,
+         {"Herkunft \"von\" ist kein absoluter Pfad"}},
+        {"an empty target",
+         "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nArt=2\nHerkunft=" + dir / "von",
+         1,
+         {"Ziel \"\" ist kein absoluter Pfad"}},
+        {"an unknown kind",
+         "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nArt=4\n" + pair,
+         1,
+         {"Vorgang 1 mit unbekannter \"Art\" 4 (1, 2 oder 3), wird nicht ausgeführt: " + path,
+          "Kann Vorgang nicht durchführen,\n    Unbekannte Art 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        if (c.jobFile.empty())
+            std::filesystem::create_directory(path);
+        else
+            writeFile(path, c.jobFile);
+        const Result r = tandrel({"--run", path});
+        EXPECT_EQ(r.status, c.status);
+        for (const std::string& message : c.messages) EXPECT_THAT(r.err, HasSubstr(message));
+        EXPECT_THAT(r.err, Not(HasSubstr("nicht gefunden")));
+    }
+}
+
+TEST_F(CliTest, APairOfUnknownKindCreatesAndWritesNothing) {
+    // A missing second section and a kind no run knows, with relative folders: nothing may
+    // appear below the working directory, and the job file stays as it was.
+    std::filesystem::create_directories(dir / "arbeit");
+    const std::string path = dir / "unbekannt.kvd";
+    writeFile(path,
+              "[Allgemein]\nAnzahl=3\nVersion=2\n[Vorgang 1]\nHerkunft=von\nZiel=nach\n"
+              "Art=7\nUnterverzeichnisse=1\n[Vorgang 3]\nHerkunft=a\nZiel=b\n");
+    const std::string before = readFile(path);
+    const Result r = tandrel({"--run", path}, false, dir / "arbeit");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "arbeit"));
+    EXPECT_THAT(r.err, HasSubstr("Vorgang 2 ohne \"Art\", wird nicht ausgeführt"));
+    EXPECT_THAT(r.err, HasSubstr("Vorgang 3 ohne \"Art\", wird nicht ausgeführt"));
+}
+
+// The ini blocks of the README's section on writing a job file: the job file, then Main.sda.
+std::vector<std::string> readmeExamples() {
+    const std::string readme = readFile(TANDREL_README);
+    std::vector<std::string> blocks;
+    size_t at = readme.find("## Eigene Vorgangsdatei");
+    const size_t end = readme.find("\n## ", at + 1);
+    while (at != std::string::npos) {
+        at = readme.find("```ini\n", at);
+        if (at == std::string::npos || at > end) break;
+        at += 7;
+        const size_t close = readme.find("```", at);
+        blocks.push_back(readme.substr(at, close - at));
+        at = close + 3;
+    }
+    return blocks;
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+TEST_F(CliTest, TheReadmesExampleJobFileHasEveryKeyAndRuns) {
+    const std::vector<std::string> examples = readmeExamples();
+    ASSERT_EQ(examples.size(), 2u);
+    std::string job = examples[0];
+    std::string settings = examples[1];
+    for (const char* key :
+         {"Anzahl", "Version", "Herkunft", "Ziel", "Unterverzeichnisse", "Art", "Doppelt", "Booten",
+          "Herunterfahren", "Idle", "Zeiten", "Zaehler", "ZaehlArt", "AufrufT", "AufrufS", "Tag",
+          "Stunde", "Minute", "Nachholen"})
+        EXPECT_THAT(job, HasSubstr("\n" + std::string(key) + "=")) << key;
+    for (const char* key : {"LLev", "LDat", "Loeschen", "LoeschenWohin", "AnzSync"})
+        EXPECT_THAT(settings, HasSubstr("\n" + std::string(key) + "=")) << key;
+
+    replaceAll(job, "/home/anna/Dokumente", dir / "von");
+    replaceAll(job, "/media/stick/Dokumente", dir / "nach");
+    replaceAll(settings, "/home/anna/tandrel.log", dir / "eigen.log");
+    replaceAll(settings, "/home/anna/Geloescht", dir / "weg");
+    writeFile(dir / "beispiel.kvd", job);
+    writeFile(dir / "Main.sda", settings);
+    std::filesystem::create_directories(dir / "von/unter");
+    std::filesystem::create_directories(dir / "nach");
+    writeFile(dir / "von/unter/a.txt", "A");
+    writeFile(dir / "nach/b.txt", "B");
+    const Result r = tandrel({"--run", dir / "beispiel.kvd"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFile(dir / "nach/unter/a.txt"), "A");
+    EXPECT_EQ(readFile(dir / "von/b.txt"), "B");
+    EXPECT_GT(IniFile(dir / "beispiel.kvd").readInteger("Vorgang 1", "AufrufT", 0), 46000);
+    EXPECT_THAT(readFile(dir / "eigen.log"), HasSubstr(" geöffnet"));
 }
 
 TEST_F(CliTest, TheAnswerOptionDecidesDoubleChanges) {

@@ -147,6 +147,54 @@ TEST_F(JobFileTest, FilesThatAreListedWithoutPairs) {
     EXPECT_TRUE(core.ErsterListe.empty());
 }
 
+TEST_F(JobFileTest, WhatCannotRunAsWrittenIsLoggedAndKeptWithTheFile) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t pairs;
+        std::vector<std::string> problems;  // each followed by ": " and the path
+    };
+    const std::string pair = "Herkunft=/a\nZiel=/b\nArt=1\n";
+    const Case cases[] = {
+        {"version missing",
+         "[Allgemein]\nAnzahl=1\n[Vorgang 1]\n" + pair,
+         0,
+         {"Vorgangsdatei ohne \"Version\", nicht geladen"}},
+        {"version unknown",
+         "[Allgemein]\nAnzahl=1\nVersion=3\n[Vorgang 1]\n" + pair,
+         0,
+         {"Vorgangsdatei mit unbekannter \"Version\" 3 (gelesen werden 1 und 2), nicht geladen"}},
+        {"version not a number",
+         "[Allgemein]\nVersion=zwei\n",
+         0,
+         {"Vorgangsdatei mit unbekannter \"Version\" zwei (gelesen werden 1 und 2), nicht "
+          "geladen"}},
+        {"kinds missing and unknown",
+         "[Allgemein]\nAnzahl=4\nVersion=2\n[Vorgang 1]\nHerkunft=/a\n[Vorgang 2]\n" + pair +
+             "[Vorgang 3]\nArt=4\n[Vorgang 4]\nArt=257\n",
+         4,
+         {"Vorgang 1 ohne \"Art\", wird nicht ausgeführt",
+          "Vorgang 3 mit unbekannter \"Art\" 4 (1, 2 oder 3), wird nicht ausgeführt",
+          "Vorgang 4 mit unbekannter \"Art\" 257 (1, 2 oder 3), wird nicht ausgeführt"}},
+        {"every kind known",
+         "[Allgemein]\nAnzahl=3\nVersion=2\n[Vorgang 1]\nArt=1\n[Vorgang 2]\nArt=2\n"
+         "[Vorgang 3]\nArt=0x3\n",
+         3,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = jobFile("problem.kvd", c.text);
+        std::vector<std::string> expected;
+        for (const std::string& problem : c.problems) expected.push_back(problem + ": " + path);
+        TVorgangsliste& file = load(path);
+        EXPECT_EQ(file.Paare.size(), c.pairs);
+        EXPECT_EQ(file.Probleme, expected);
+        for (const std::string& problem : expected)
+            EXPECT_TRUE(logged("(1)Haupt:  " + problem)) << problem;
+    }
+}
+
 TEST_F(JobFileTest, VersionOneIsConvertedOnce) {
     const std::string path = jobFile(
         "alt.kvd",
@@ -316,6 +364,27 @@ TEST_F(WriteBackTest, TheSectionIsFoundByItsContents) {
     EXPECT_EQ(ini.readInteger("Vorgang 1", "AufrufT", 0), 46370);
     EXPECT_EQ(ini.readInteger("Vorgang 2", "AufrufT", 0), 0);
     EXPECT_EQ(ini.readInteger("Vorgang 3", "AufrufT", 0), 0);
+}
+
+TEST_F(WriteBackTest, PairsOfUnknownKindAreRefusedAndWriteNothing) {
+    // The second section is missing: its pair has no kind and no folders. The others name
+    // a kind that no run knows, the third even one whose low byte is a known kind.
+    const std::string path =
+        jobFile("unbekannt.kvd",
+                "[Allgemein]\nAnzahl=3\nVersion=2\n[Vorgang 1]\nHerkunft=" + dir / "neu/von" +
+                    "\nZiel=" + dir / "neu/nach" +
+                    "\nArt=7\nAufrufT=50000\n[Vorgang 3]\nHerkunft=" + dir / "neu/a" +
+                    "\nZiel=" + dir / "neu/b" + "\nArt=259\nAufrufT=50000\n");
+    const std::string before = readFile(path);
+    ASSERT_EQ(load(path).Paare.size(), 3u);
+    runAll();
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "neu"));
+    int refused = 0;
+    for (const std::string& line : logLines("Vergl["))
+        refused += line.find("]: Unbekannte Art ") != std::string::npos;
+    EXPECT_EQ(refused, 3);
+    EXPECT_TRUE(logged("(1)Liste: Vergleich abgebrochen:  - "));
 }
 
 TEST_F(WriteBackTest, AJobFileThatCannotBeWrittenStillEndsTheRun) {

@@ -30,12 +30,17 @@ public:
     // Creates the empty file in the folder of destination, open for writing.
     int create(const std::string& destination, mode_t mode);
     int fd() const { return file_.fd(); }
-    // Gives the finished file the destination's name, replacing a file of that name.
+    // Closes the finished file and gives it the destination's name, replacing a file of that
+    // name. Network and user-space file systems report write errors only at close, so the file
+    // is closed and the result checked before it takes the name: an error leaves the
+    // destination as it was.
     int place(const std::string& destination);
-    int close() { return file_.close(); }
 
 private:
+    int createNamed(const std::string& destination, mode_t mode);
+    int nameUnnamed(const std::string& destination);
     int linkUnnamed(const std::string& path);
+    int copyToNamed(const std::string& destination);
 
     FileHandle file_;
     std::string tempPath_;  // a named file not yet placed

@@ -468,7 +468,8 @@ TEST_F(RunTest, AFolderThatCannotBeCreatedIsReportedAndPassedOver) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(
         logged("(1)Vergl[1]: Verzeichnis nicht angelegt: " + nach("neu") + " (Permission denied)"));
-    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: Zieldatei nicht erzeugt: " + nach("g")));
+    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: Zieldatei nicht erzeugt: " + nach("g") +
+                       " (Permission denied)"));
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
 
 // An unfinished copy never shows under its destination's name: it is a file without a name
 // in the destination's folder, or, where the file system has no such files, a file beside
-// the destination under a name of this form, by which a leftover is recognised.
+// the destination under a name of this form, by which a leftover is recognised. A finished
+// unnamed copy takes such a name too, for the moment between its close and its rename.
 bool isCopyTempName(const std::string& name);
 
 // The file a copy writes. It removes itself unless placed.

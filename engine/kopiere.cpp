@@ -34,14 +34,36 @@ private:
     std::string path_;
 };
 
-// Readies the destination for the copy and tells whether it is a folder. A read-only
-// destination must be replaceable, so its owner gets the right to write; one the file check
+// A read-only destination must be replaceable, so its owner gets the right to write while
+// the copy runs; unless the copy replaces it, it gets its rights back.
+class DestinationRights {
+public:
+    DestinationRights() = default;
+    DestinationRights(const DestinationRights&) = delete;
+    DestinationRights& operator=(const DestinationRights&) = delete;
+    ~DestinationRights() {
+        if (!path_.empty()) setPermissions(path_, mode_);
+    }
+    void makeWritable(const std::string& path, mode_t mode) {
+        if ((mode & S_IWUSR) != 0 || setPermissions(path, mode | S_IWUSR) != 0) return;
+        path_ = path;
+        mode_ = mode;
+    }
+    void replaced() { path_.clear(); }
+
+private:
+    std::string path_;
+    mode_t mode_ = 0;
+};
+
+// Readies the destination for the copy and tells whether it is a folder. One the file check
 // has just found missing is not looked at again.
-bool prepareDestination(const std::string& Nach, const Vergleiche::Age* known) {
+bool prepareDestination(const std::string& Nach, const Vergleiche::Age* known,
+                        DestinationRights& rights) {
     if (known && !known->unknown && !known->folder && known->value == kDosMissing) return false;
     FileInfo info;
     if (statPath(Nach, info) != PathState::Exists) return false;
-    if (info.type == EntryType::File) setPermissions(Nach, info.mode | S_IWUSR);
+    if (info.type == EntryType::File) rights.makeWritable(Nach, info.mode);
     return info.type == EntryType::Folder;
 }
 
@@ -97,36 +119,42 @@ std::string Vergleiche::directionOf(const std::string& Nach) const {
 
 KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,
                                    const Age* nachAge) {
-    const bool destinationIsFolder = prepareDestination(Nach, nachAge);
+    DestinationRights destination;
+    const bool destinationIsFolder = prepareDestination(Nach, nachAge, destination);
     FileHandle from;
-    int error = openReadExclusive(Von, from);
+    int error = openReadShared(Von, from);
     if (error == ELOOP) {
         FileInfo source;
-        if (statPath(Von, source) == PathState::Exists && source.type == EntryType::Link)
-            return destinationIsFolder ? copyError(kTargetCreate, Von, Nach) : copyLink(Von, Nach);
+        if (statPath(Von, source) == PathState::Exists && source.type == EntryType::Link) {
+            if (destinationIsFolder) return copyError(kTargetCreate, Von, Nach, EISDIR);
+            const KopieErgebnis result = copyLink(Von, Nach);
+            if (result == KopieErgebnis::Kopiert) destination.replaced();
+            return result;
+        }
     }
     struct stat st {};
     if (error == 0 && fstat(from.fd(), &st) != 0) error = errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = EISDIR;
-    if (error != 0) return copyError(kSourceOpen, Von, Nach);
+    if (error != 0) return copyError(kSourceOpen, Von, Nach, error);
 
-    if (destinationIsFolder) return copyError(kTargetCreate, Von, Nach);
+    if (destinationIsFolder) return copyError(kTargetCreate, Von, Nach, EISDIR);
     const mode_t rights = st.st_mode & kCopiedBits;
     CopyTarget to;
-    if (to.create(Nach, rights) != 0) return copyError(kTargetCreate, Von, Nach);
+    if ((error = to.create(Nach, rights)) != 0) return copyError(kTargetCreate, Von, Nach, error);
 
     const bool sparse = st.st_blocks * 512 < st.st_size;
-    if (copyContents(from.fd(), to.fd(), Von, Groesse, st.st_size, sparse) != 0)
-        return copyError(kCopy, Von, Nach);
-    setDate(st.st_mtim, to.fd());
+    if ((error = copyContents(from.fd(), to.fd(), Von, Groesse, st.st_size, sparse)) != 0)
+        return copyError(kCopy, Von, Nach, error);
+    if ((error = setDate(st.st_mtim, to.fd())) != 0) return copyError(kAttribute, Von, Nach, error);
     // The file was created with the source's rights unless the creation mask took some away.
-    const bool attributesSet = (rights & creationMask()) == 0 || fchmod(to.fd(), rights) == 0;
+    if ((rights & creationMask()) != 0 && fchmod(to.fd(), rights) != 0)
+        return copyError(kAttribute, Von, Nach, errno);
     from.close();
 
     // A cancelled copy leaves the destination as it was.
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
-    if (to.place(Nach) != 0 || to.close() != 0) return copyError(kCopy, Von, Nach);
-    if (!attributesSet) return copyError(kAttribute, Von, Nach);
+    if ((error = to.place(Nach)) != 0) return copyError(kCopy, Von, Nach, error);
+    destination.replaced();
     return KopieErgebnis::Kopiert;
 }
 
@@ -134,20 +162,23 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
 KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Nach) {
     std::string target;
     FileInfo source;
-    if (readLink(Von, target) != 0 || statPath(Von, source) != PathState::Exists)
-        return copyError(kSourceOpen, Von, Nach);
+    int error = readLink(Von, target);
+    if (error == 0) statPath(Von, source, &error);
+    if (error != 0) return copyError(kSourceOpen, Von, Nach, error);
     std::string tempPath;
-    if (createLinkTemp(Nach, target, tempPath) != 0) return copyError(kTargetCreate, Von, Nach);
+    if ((error = createLinkTemp(Nach, target, tempPath)) != 0)
+        return copyError(kTargetCreate, Von, Nach, error);
     TempFile temp(tempPath);
 
     log(8, "]: Kopiere direkt " + Von);
-    setLastWriteTime(temp.path(), comparableTime(source.lastWrite));
+    if ((error = setLastWriteTime(temp.path(), comparableTime(source.lastWrite))) != 0)
+        return copyError(kAttribute, Von, Nach, error);
     FileInfo copied;
     if (logs(9) && statPath(temp.path(), copied) == PathState::Exists)
         log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(copied.lastWrite)));
 
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
-    if (replaceFile(temp.path(), Nach) != 0) return copyError(kCopy, Von, Nach);
+    if ((error = replaceFile(temp.path(), Nach)) != 0) return copyError(kCopy, Von, Nach, error);
     temp.placed();
     return KopieErgebnis::Kopiert;
 }
@@ -176,15 +207,17 @@ int Vergleiche::copyContents(int from, int to, const std::string& Von, int64_t G
     return error;
 }
 
-void Vergleiche::setDate(const timespec& sourceTime, int to) {
+int Vergleiche::setDate(const timespec& sourceTime, int to) {
     const timespec times[2] = {{0, UTIME_OMIT}, comparableTime(sourceTime)};
-    futimens(to, times);
+    if (futimens(to, times) != 0) return errno;
     struct stat st {};
     if (logs(9) && fstat(to, &st) == 0)
         log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(st.st_mtim)));
+    return 0;
 }
 
-KopieErgebnis Vergleiche::copyError(int kind, const std::string& Von, const std::string& Nach) {
+KopieErgebnis Vergleiche::copyError(int kind, const std::string& Von, const std::string& Nach,
+                                    int error) {
     std::string message;
     std::string line;
     switch (kind) {
@@ -206,7 +239,7 @@ KopieErgebnis Vergleiche::copyError(int kind, const std::string& Von, const std:
             break;
     }
     if (FehlerZeigen_) ctx_.dialogs.showError("Fehler", message);
-    log(1, line);
+    log(1, line + " (" + errorText(error) + ")");
     return KopieErgebnis::Fehler;
 }
 

@@ -227,8 +227,8 @@ private:
     KopieErgebnis copyLink(const std::string& Von, const std::string& Nach);
     int copyContents(int from, int to, const std::string& Von, int64_t Groesse, int64_t size,
                      bool sparse);
-    void setDate(const timespec& sourceTime, int to);
-    KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach);
+    int setDate(const timespec& sourceTime, int to);
+    KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach, int error);
     void tally(KopieErgebnis result, const std::string& Nach);
     std::string directionOf(const std::string& Nach) const;
 

@@ -1,5 +1,6 @@
 #include "support/datetime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,11 +38,43 @@ bool localParts(int64_t seconds, std::tm& out) {
     return localtime_r(&t, &out) != nullptr;
 }
 
-DosDateTime packDos(int year, int month, int day, int hour, int minute, int second) {
+uint32_t packDos(int year, int month, int day, int hour, int minute, int second) {
     if (year < 1980 || year > 2099) return 0;
     const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day);
     const uint32_t time = static_cast<uint32_t>((hour << 11) | (minute << 5) | (second / 2));
-    return static_cast<DosDateTime>((date << 16) | time);
+    return (date << 16) | time;
+}
+
+// Where the three ranges of values start: times before 1980 (2-second steps around
+// kBefore1980), packed DOS date-times, and times after 2099 (2-second steps above kAfter2099).
+// Local seconds of 1980 and 2100 halved stay far inside these gaps.
+constexpr int64_t kBefore1980 = int64_t{1} << 32;
+constexpr int64_t kPacked = int64_t{1} << 34;
+constexpr int64_t kAfter2099 = int64_t{1} << 35;
+constexpr int64_t kLocal1980 = 315532800;  // 1980-01-01 00:00:00 as local seconds
+
+int64_t floorHalf(int64_t seconds) {
+    return seconds >= 0 ? seconds / 2 : -((1 - seconds) / 2);
+}
+
+// A time outside the DOS range, given as local seconds since 1970-01-01 00:00:00.
+DosDateTime outsideDos(int64_t localSeconds) {
+    if (localSeconds < kLocal1980)
+        return std::max<int64_t>(
+            1, kBefore1980 + std::max<int64_t>(floorHalf(localSeconds), -kBefore1980));
+    return kAfter2099 + std::min<int64_t>(floorHalf(localSeconds), int64_t{1} << 61);
+}
+
+DosDateTime ordered(uint32_t packed, int64_t localSeconds) {
+    return packed != 0 ? kPacked + packed : outsideDos(localSeconds);
+}
+
+int64_t localSecondsOf(const DateTimeParts& p) {
+    return (daysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) *
+                24 +
+            p.hour) *
+               3600 +
+           p.minute * 60 + p.second;
 }
 
 std::tm toTm(const DateTimeParts& p) {
@@ -122,20 +155,29 @@ int64_t millisecondsBetween(TDateTime from, TDateTime to) {
     return std::llround(to * 86400000.0) - std::llround(from * 86400000.0);
 }
 
-DosDateTime dosDateTime(TDateTime value) {
+uint32_t packedDosDateTime(TDateTime value) {
     const DateTimeParts p = decodeDateTime(value);
     return packDos(p.year, p.month, p.day, p.hour, p.minute, p.second);
 }
 
+DosDateTime dosDateTime(TDateTime value) {
+    if (value == 0) return kDosNever;
+    const DateTimeParts p = decodeDateTime(value);
+    return ordered(packDos(p.year, p.month, p.day, p.hour, p.minute, p.second), localSecondsOf(p));
+}
+
 DosDateTime dosDateTimeOfUnix(int64_t seconds) {
     std::tm tm{};
-    if (!localParts(seconds, tm)) return 0;
-    return packDos(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    if (!localParts(seconds, tm)) return outsideDos(seconds);
+    const uint32_t packed =
+        packDos(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return ordered(packed, seconds + tm.tm_gmtoff);
 }
 
 bool unixTimeOfDos(DosDateTime dos, int64_t& seconds) {
     if (dos <= 0) return false;
-    const uint32_t v = static_cast<uint32_t>(dos);
+    if (dos < kPacked || dos >= kAfter2099) return toUnixTime(dateTimeOfDos(dos), seconds);
+    const uint32_t v = static_cast<uint32_t>(dos - kPacked);
     const uint32_t date = v >> 16;
     const uint32_t time = v & 0xFFFF;
     std::tm tm{};
@@ -154,7 +196,11 @@ bool unixTimeOfDos(DosDateTime dos, int64_t& seconds) {
 
 TDateTime dateTimeOfDos(DosDateTime dos) {
     if (dos <= 0) return 0;
-    const uint32_t v = static_cast<uint32_t>(dos);
+    if (dos < kPacked || dos >= kAfter2099) {
+        const int64_t half = dos < kPacked ? dos - kBefore1980 : dos - kAfter2099;
+        return static_cast<double>(half * 2) / 86400.0 - static_cast<double>(kEpochOffset);
+    }
+    const uint32_t v = static_cast<uint32_t>(dos - kPacked);
     const uint32_t date = v >> 16;
     const uint32_t time = v & 0xFFFF;
     return encodeDateTime(static_cast<int>((date >> 9) + 1980), static_cast<int>((date >> 5) & 0xF),

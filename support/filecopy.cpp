@@ -66,6 +66,12 @@ int copyRange(int from, int to, int64_t& offset, int64_t end) {
     return 0;
 }
 
+// Answers of a file system that cannot give an unnamed file a name.
+bool cannotLink(int error) {
+    return error == EINVAL || error == EOPNOTSUPP || error == EPERM || error == ENOENT ||
+           error == EMLINK;
+}
+
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -117,14 +123,21 @@ CopyTarget::~CopyTarget() {
 
 int CopyTarget::create(const std::string& destination, mode_t mode) {
     const std::string folder = folderOf(destination);
+    // Readable as well, so that it can still be copied to a named file where it cannot be linked.
     const int fd =
-        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd >= 0) {
         file_ = FileHandle(fd);
         unnamed_ = true;
+        // Held until closed, so that a folder removal takes the named file for a live copy.
+        flock(fd, LOCK_EX | LOCK_NB);
         return 0;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    return createNamed(destination, mode);
+}
+
+int CopyTarget::createNamed(const std::string& destination, mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = tempName(destination);
         const int named =
@@ -151,20 +164,47 @@ int CopyTarget::linkUnnamed(const std::string& path) {
                                                                                           : errno;
 }
 
+// The unnamed file's content, rights and time in a named file beside the destination.
+int CopyTarget::copyToNamed(const std::string& destination) {
+    struct stat st {};
+    if (fstat(file_.fd(), &st) != 0) return errno;
+    FileHandle unnamed = std::move(file_);
+    unnamed_ = false;
+    int error = createNamed(destination, st.st_mode & 07777);
+    if (error != 0) return error;
+    int64_t offset = 0;
+    error = copyBytes(unnamed.fd(), file_.fd(), offset, -1, st.st_size,
+                      st.st_blocks * 512 < st.st_size);
+    if (error == 0 && ftruncate(file_.fd(), st.st_size) != 0) error = errno;
+    if (error == 0 && fchmod(file_.fd(), st.st_mode & 07777) != 0) error = errno;
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    if (error == 0 && futimens(file_.fd(), times) != 0) error = errno;
+    return error;
+}
+
+// Gives the unnamed file a temporary name; where the file system cannot link it, its content
+// goes into a named file.
+int CopyTarget::nameUnnamed(const std::string& destination) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string path = tempName(destination);
+        const int error = linkUnnamed(path);
+        if (error == 0) {
+            tempPath_ = path;
+            return 0;
+        }
+        if (cannotLink(error)) return copyToNamed(destination);
+        if (error != EEXIST) return error;
+    }
+    return EEXIST;
+}
+
 int CopyTarget::place(const std::string& destination) {
     if (unnamed_) {
-        const int linked = linkUnnamed(destination);
-        if (linked != EEXIST) return linked;
-        // Taken: link under a temporary name, locked, and rename that over the destination.
-        flock(file_.fd(), LOCK_EX | LOCK_NB);
-        for (int attempt = 0; attempt < 100 && tempPath_.empty(); ++attempt) {
-            const std::string path = tempName(destination);
-            const int error = linkUnnamed(path);
-            if (error == 0) tempPath_ = path;
-            if (error != 0 && error != EEXIST) return error;
-        }
-        if (tempPath_.empty()) return EEXIST;
+        const int error = nameUnnamed(destination);
+        if (error != 0) return error;
     }
+    const int closed = file_.close();
+    if (closed != 0) return closed;
     if (rename(tempPath_.c_str(), destination.c_str()) != 0) return errno;
     tempPath_.clear();
     return 0;

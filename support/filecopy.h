@@ -16,7 +16,8 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
 
 // An unfinished copy never shows under its destination's name: it is a file without a name
 // in the destination's folder, or, where the file system has no such files, a file beside
-// the destination under a name of this form, by which a leftover is recognised.
+// the destination under a name of this form, by which a leftover is recognised. A finished
+// unnamed copy takes such a name too, for the moment between its close and its rename.
 bool isCopyTempName(const std::string& name);
 
 // The file a copy writes. It removes itself unless placed.
@@ -30,12 +31,17 @@ public:
     // Creates the empty file in the folder of destination, open for writing.
     int create(const std::string& destination, mode_t mode);
     int fd() const { return file_.fd(); }
-    // Gives the finished file the destination's name, replacing a file of that name.
+    // Closes the finished file and gives it the destination's name, replacing a file of that
+    // name. Network and user-space file systems report write errors only at close, so the file
+    // is closed and the result checked before it takes the name: an error leaves the
+    // destination as it was.
     int place(const std::string& destination);
-    int close() { return file_.close(); }
 
 private:
+    int createNamed(const std::string& destination, mode_t mode);
+    int nameUnnamed(const std::string& destination);
     int linkUnnamed(const std::string& path);
+    int copyToNamed(const std::string& destination);
 
     FileHandle file_;
     std::string tempPath_;  // a named file not yet placed

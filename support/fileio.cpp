@@ -216,8 +216,8 @@ int FileHandle::close() {
 
 namespace {
 
-int lockOrClose(int fd, FileHandle& file) {
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+int lockOrClose(int fd, FileHandle& file, int kind = LOCK_EX) {
+    if (flock(fd, kind | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         return error;
@@ -233,6 +233,12 @@ int openReadExclusive(const std::string& path, FileHandle& file) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     return lockOrClose(fd, file);
+}
+
+int openReadShared(const std::string& path, FileHandle& file) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    return lockOrClose(fd, file, LOCK_SH);
 }
 
 int createWriteExclusive(const std::string& path, mode_t mode, FileHandle& file) {

@@ -74,6 +74,9 @@ private:
 // "Without sharing": an exclusive advisory lock taken without waiting, so two runs of this
 // program never read what the other writes. EWOULDBLOCK when another holder has the file.
 int openReadExclusive(const std::string& path, FileHandle& file);
+// For reading a file that others may read at the same time, but not write: a shared lock,
+// refused (EWOULDBLOCK) while an exclusive holder has the file.
+int openReadShared(const std::string& path, FileHandle& file);
 // Creates the file or opens it for rewriting; it is cut to zero only once the lock is held.
 int createWriteExclusive(const std::string& path, mode_t mode, FileHandle& file);
 

@@ -14,6 +14,7 @@
 #include "support/filecopy.h"
 #include "support/fileio.h"
 #include "tests/fakes/enginefixture.h"
+#include "tests/fakes/faultchild.h"
 
 namespace tandrel {
 namespace {
@@ -170,24 +171,150 @@ TEST_F(CopyTest, AReadOnlyDestinationIsReplaced) {
     EXPECT_EQ(statOf(nach("f")).st_mode & 0777, 0644u);
 }
 
-TEST_F(CopyTest, ASourceHeldByAnotherRunIsASourceOpenError) {
+TEST_F(CopyTest, ASourceBeingWrittenIsASourceOpenError) {
     file(von("f"), "neu", kFuture);
     file(nach("f"), "alt");
     chmod(nach("f").c_str(), 0444);
-    FileHandle held;
-    ASSERT_EQ(openReadExclusive(von("f"), held), 0);
+    FileHandle writer;  // an exclusive holder, as a writer is
+    ASSERT_EQ(openReadExclusive(von("f"), writer), 0);
     RunParams p = oneWay();
     p.letzte = lastRunBeforeFiles();
-    EXPECT_FALSE(run(p).Abbrecher);
+    const RunResult r = run(p);
+    EXPECT_FALSE(r.Abbrecher);
     const auto boxes = dialogs.shown();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Fehler");
     EXPECT_EQ(boxes[0].text, "Fehler beim Öffnen der Quelldatei\r" + von("f"));
-    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: Quelldatei nicht erzeugt: " + von("f")));
+    EXPECT_TRUE(logged(lineOf(r, 1,
+                              "Kopierfehler: Quelldatei nicht erzeugt: " + von("f") + " (" +
+                                  errorText(EWOULDBLOCK) + ")")));
     EXPECT_EQ(readFile(nach("f")), "alt");
-    EXPECT_EQ(statOf(nach("f")).st_mode & 0777, 0644u);  // its write protection went first
+    EXPECT_EQ(statOf(nach("f")).st_mode & 0777, 0444u);  // its write protection is back
     EXPECT_EQ(display.kopie()->view().AnzahlDat, "Anzahl Dateien: 1 kopiert");
     EXPECT_TRUE(temps().empty());
+}
+
+TEST_F(CopyTest, TwoRunsReadOneSourceAtOnce) {
+    // Both runs copy the one source while a third reader holds it the whole time.
+    const std::string big = randomBytes(3000000);
+    file(von("gross"), big);
+    file(von("klein"), "klein");
+    FileHandle reader;
+    ASSERT_EQ(openReadShared(von("gross"), reader), 0);
+    std::atomic<int> ended{0};
+    for (const char* target : {"eins", "zwei"}) {
+        folder(dir / target);
+        Vergleiche* r =
+            Vergleiche::Create(context, von(), dir / target, "", 2, 2, 1, 0, 0, true, true, false);
+        r->setOnTerminate([&](Vergleiche&) { ++ended; });
+        r->Start();
+    }
+    while (ended < 2) mainThread.waitAndRun(std::chrono::milliseconds(100));
+    EXPECT_TRUE(dialogs.shown().empty());
+    for (const char* target : {"eins/", "zwei/"}) {
+        EXPECT_EQ(readFile(dir / target + "gross"), big) << target;
+        EXPECT_EQ(readFile(dir / target + "klein"), "klein") << target;
+    }
+}
+
+// Network and user-space file systems report a failed write only when the file is closed, and
+// some refuse to link an unnamed file. The fault library plays such a file system.
+TEST_F(CopyTest, ALateErrorNeverLetsTheCopyTakeTheDestinationsName) {
+    if (!faultLibraryLoaded()) {
+        EXPECT_EQ(rerunWithFaultLibrary(), 0);
+        return;
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int>> faults;
+        bool destinationExists;
+        const char* line;  // the log line's text before the source
+        int error;
+    };
+    const Case cases[] = {
+        {"close", {{"TANDREL_FAIL_CLOSE", EIO}}, true, "copy", EIO},
+        {"close of a new file", {{"TANDREL_FAIL_CLOSE", EIO}}, false, "copy", EIO},
+        {"close after linking failed",
+         {{"TANDREL_FAIL_LINKAT", EINVAL}, {"TANDREL_FAIL_CLOSE", ENOSPC}},
+         true,
+         "copy",
+         ENOSPC},
+        {"time", {{"TANDREL_FAIL_FUTIMENS", EIO}}, true, "attribute", EIO},
+        {"rights", {{"TANDREL_FAIL_FCHMOD", EPERM}}, true, "attribute", EPERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(nach());
+        folder(nach());
+        file(von("f"), "neu", kFuture);
+        chmod(von("f").c_str(), 0666);  // more than the creation mask lets through
+        if (c.destinationExists) {
+            file(nach("f"), "alt");
+            chmod(nach("f").c_str(), 0444);
+        }
+        setenv("TANDREL_FAIL_UNDER", nach().c_str(), 1);
+        for (const auto& [variable, error] : c.faults)
+            setenv(variable, std::to_string(error).c_str(), 1);
+        RunParams p = oneWay();
+        p.letzte = lastRunBeforeFiles();
+        const size_t boxesBefore = dialogs.shown().size();
+        const RunResult r = run(p);
+        for (const auto& [variable, error] : c.faults) unsetenv(variable);
+        const std::string reason = " (" + errorText(c.error) + ")";
+        if (std::string(c.line) == "copy") {
+            EXPECT_TRUE(
+                logged(lineOf(r, 1, "Kopierfehler: " + von("f") + " nach " + nach("f") + reason)));
+            ASSERT_EQ(dialogs.shown().size(), boxesBefore + 1);
+            EXPECT_EQ(dialogs.shown().back().text,
+                      "Fehler beim Kopieren der Datei\r" + von("f") + "\rnach\r" + nach("f"));
+        } else {
+            EXPECT_TRUE(logged(lineOf(
+                r, 1,
+                "Kopierfehler: Nach der Kopie Attribute nicht gesetzt: " + nach("f") + reason)));
+            ASSERT_EQ(dialogs.shown().size(), boxesBefore + 1);
+            EXPECT_EQ(dialogs.shown().back().text,
+                      "Fehler beim Setzen der Attribute\r" + nach("f"));
+        }
+        if (c.destinationExists) {
+            EXPECT_EQ(readFile(nach("f")), "alt");
+            EXPECT_EQ(statOf(nach("f")).st_mode & 0777, 0444u);
+        } else {
+            EXPECT_FALSE(test::fileExists(nach("f")));
+        }
+        EXPECT_TRUE(temps().empty());
+    }
+    unsetenv("TANDREL_FAIL_UNDER");
+}
+
+TEST_F(CopyTest, WhereUnnamedFilesCannotBeLinkedTheCopyIsWrittenUnderATemporaryName) {
+    if (!faultLibraryLoaded()) {
+        EXPECT_EQ(rerunWithFaultLibrary(), 0);
+        return;
+    }
+    const std::string large = randomBytes(250001);
+    for (const int error : {EINVAL, EOPNOTSUPP}) {
+        SCOPED_TRACE(error);
+        std::filesystem::remove_all(nach());
+        folder(nach());
+        file(von("neu"), large, kFuture);
+        file(von("alt"), "ersetzt", kFuture);
+        chmod(von("alt").c_str(), 0640);
+        file(nach("alt"), "alt");
+        chmod(nach("alt").c_str(), 0444);
+        setenv("TANDREL_FAIL_UNDER", nach().c_str(), 1);
+        setenv("TANDREL_FAIL_LINKAT", std::to_string(error).c_str(), 1);
+        RunParams p = oneWay();
+        p.letzte = lastRunBeforeFiles();
+        run(p);
+        unsetenv("TANDREL_FAIL_LINKAT");
+        EXPECT_TRUE(dialogs.shown().empty());
+        EXPECT_EQ(readFile(nach("neu")), large);
+        EXPECT_EQ(readFile(nach("alt")), "ersetzt");
+        EXPECT_EQ(statOf(nach("alt")).st_mode & 0777, 0640u);
+        EXPECT_EQ(statOf(nach("neu")).st_mtim.tv_sec, kFuture);
+        EXPECT_TRUE(temps().empty());
+    }
+    unsetenv("TANDREL_FAIL_UNDER");
 }
 
 TEST_F(CopyTest, TargetCreateErrors) {
@@ -195,10 +322,11 @@ TEST_F(CopyTest, TargetCreateErrors) {
         const char* name;
         int8_t w2;
         bool targetIsFolder;
+        int error;
     };
-    const Case cases[] = {{"missing target folder", 0, false},
-                          {"error boxes switched off", 16, false},
-                          {"a folder in the file's place", 0, true}};
+    const Case cases[] = {{"missing target folder", 0, false, ENOENT},
+                          {"error boxes switched off", 16, false, ENOENT},
+                          {"a folder in the file's place", 0, true, EISDIR}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(nach());
@@ -208,7 +336,9 @@ TEST_F(CopyTest, TargetCreateErrors) {
         RunParams p = oneWay();
         p.w2 = c.w2;
         const RunResult r = run(p);
-        EXPECT_TRUE(logged(lineOf(r, 1, "Kopierfehler: Zieldatei nicht erzeugt: " + nach("f"))));
+        EXPECT_TRUE(logged(lineOf(r, 1,
+                                  "Kopierfehler: Zieldatei nicht erzeugt: " + nach("f") + " (" +
+                                      errorText(c.error) + ")")));
         const auto boxes = dialogs.shown();
         if (c.w2 & 16) {
             EXPECT_EQ(boxes.size(), before);
@@ -234,7 +364,8 @@ TEST_F(CopyTest, AFailedCopyLeavesThePreviousDestination) {
         return run(p).ended ? 0 : 1;
     });
     ASSERT_EQ(status, 0);
-    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: " + von("f") + " nach " + nach("f")));
+    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: " + von("f") + " nach " + nach("f") + " (" +
+                       errorText(EFBIG) + ")"));
     EXPECT_EQ(readFile(nach("f")), "alt");
     EXPECT_TRUE(temps().empty());
 }

@@ -109,8 +109,9 @@ TEST_F(DeleteTest, AFileWhoseBackupFailsStays) {
     file(von("f"), "f");
     const RunResult r = run(deleting(3, dir / "datei"));
     EXPECT_EQ(readFile(von("f")), "f");
-    EXPECT_TRUE(
-        logged(lineOf(r, 1, "Kopierfehler: Zieldatei nicht erzeugt: " + dir / "datei" + von("f"))));
+    EXPECT_TRUE(logged(lineOf(r, 1,
+                              "Kopierfehler: Zieldatei nicht erzeugt: " + dir / "datei" + von("f") +
+                                  " (" + errorText(ENOTDIR) + ")")));
 }
 
 TEST_F(DeleteTest, ACancelledBackupKeepsTheFile) {

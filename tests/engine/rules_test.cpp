@@ -529,3 +529,87 @@ TEST_F(RulesTest, ARunRightAfterTheFirstCopiesAndDeletesNothing) {
 
 }  // namespace
 }  // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+TEST_F(RulesTest, AOneSidedFileLastAccessedAtTheLastRunCountsAsDeleted) {
+    // L = D: the file was not accessed after the last run, so the other side deleted it.
+    struct Case {
+        const char* name;
+        bool inSource;
+        time_t lastRunEarlier;  // seconds the last run lies before the file's last access
+        bool kept;
+    };
+    const Case cases[] = {{"source, at the last run", true, 0, false},
+                          {"target, at the last run", false, 0, false},
+                          {"source, one step after", true, 2, true},
+                          {"target, one step after", false, 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(von());
+        std::filesystem::remove_all(nach());
+        folder(von());
+        folder(nach());
+        const std::string path = c.inSource ? von("f.txt") : nach("f.txt");
+        file(path, "x", kOld);
+        FileInfo info;
+        ASSERT_EQ(statPath(path, info), PathState::Exists);
+        run(twoWay(fromUnixTime(info.lastAccess.tv_sec - c.lastRunEarlier)));
+        EXPECT_EQ(fileExists(von("f.txt")), c.kept);
+        EXPECT_EQ(fileExists(nach("f.txt")), c.kept);
+    }
+}
+
+TEST_F(RulesTest, TimesOutsideTheDosRangeStillCompare) {
+    const time_t k1970 = 10;                                 // 01.01.1970 00:00:10 UTC
+    const time_t k1975 = localSeconds(1975, 5, 5, 5, 5, 5);  // before 1980 as well
+    const time_t k1990 = localSeconds(1990, 1, 1, 0, 0, 0);
+    const time_t k2101 = localSeconds(2101, 1, 1, 0, 0, 0);
+    struct Case {
+        const char* name;
+        RunParams params;
+        Side source;
+        Side target;
+        Tree both;  // what either side holds afterwards
+    };
+    RunParams oneWay = params();
+    oneWay.art = 2;
+    const Case cases[] = {
+        {"first one-way run copies a file of 1970", oneWay, {"S", k1970}, {}, {{"f.txt", "S"}}},
+        {"two files before 1980: the newer wins",
+         twoWay(lastRunBeforeFiles()),
+         {"S", k1970},
+         {"T", k1975},
+         {{"f.txt", "T"}}},
+        {"before 1980 against after it",
+         twoWay(lastRunBeforeFiles()),
+         {"S", k1990},
+         {"T", k1975},
+         {{"f.txt", "S"}}},
+        {"after 2099 against before it",
+         twoWay(lastRunAfterFiles(), 1),
+         {"S", k2101},
+         {"T", kFuture},
+         {{"f.txt", "S"}}},
+        {"after 2099, two seconds apart",
+         twoWay(lastRunAfterFiles(), 1),
+         {"S", k2101},
+         {"T", k2101 + 2},
+         {{"f.txt", "T"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runOne(c.params, c.source, c.target);
+        EXPECT_EQ(tree(von()), c.both);
+        EXPECT_EQ(tree(nach()), c.both);
+    }
+    // Within one 2-second step two such files are the same age.
+    const RunResult r = runOne(twoWay(lastRunBeforeFiles()), {"S", k1970}, {"T", k1970 + 1});
+    EXPECT_EQ(readFile(von("f.txt")), "S");
+    EXPECT_EQ(readFile(nach("f.txt")), "T");
+    EXPECT_TRUE(logged(lineOf(r, 6, std::string(13, ' ') + "... Keine Änderung")));
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -454,24 +454,32 @@ TEST_F(RunTest, LeftoversOfACrashedJobFileWriteAreNeitherSyncedNorCounted) {
 
 TEST_F(RunTest, AFolderThatCannotBeReadIsPassedOverWithEverythingBelowIt) {
     // Untouched since the last run, the target's files would count as deleted in the source
-    // if the unreadable source level were taken as empty.
-    file(von("zu/f"), "f");
-    file(nach("zu/f"), "f");
-    file(nach("zu/g"), "g");
-    file(nach("offen"), "o");
-    test::giveToNobody(dir.path());
-    chmod(von("zu").c_str(), 0);
-    const int status = test::runAsNobody([&] {
-        RunParams p = params();
-        p.letzte = lastRunAfterFiles();
-        const RunResult r = run(p);
-        return r.ended && !r.Abbrecher ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(tree(nach()),
-              (Tree{{"zu", "<dir>"}, {"zu/f", "f"}, {"zu/g", "g"}}));  // "offen" is gone
-    EXPECT_TRUE(
-        logged("(1)Vergl[1]: Verzeichnis nicht lesbar: " + von("zu/") + " (Permission denied)"));
+    // if the unreadable source level were taken as empty. With search permission alone (0111)
+    // each file could still be looked at by name, but the level cannot be listed.
+    for (const mode_t mode : {0000, 0111}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(von());
+        std::filesystem::remove_all(nach());
+        test::writeFile(dir / "Main.log", "");
+        file(von("zu/f"), "f");
+        file(nach("zu/f"), "f");
+        file(nach("zu/g"), "g");
+        file(nach("offen"), "o");
+        test::giveToNobody(dir.path());
+        chmod(von("zu").c_str(), mode);
+        const int status = test::runAsNobody([&] {
+            RunParams p = params();
+            p.letzte = lastRunAfterFiles();
+            const RunResult r = run(p);
+            return r.ended && !r.Abbrecher ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(tree(nach()),
+                  (Tree{{"zu", "<dir>"}, {"zu/f", "f"}, {"zu/g", "g"}}));  // "offen" is gone
+        EXPECT_TRUE(logged("(1)Vergl[1]: Verzeichnis nicht lesbar: " + von("zu/") +
+                           " (Permission denied)"));
+        chmod(von("zu").c_str(), 0755);
+    }
 }
 
 TEST_F(RunTest, AFolderThatCannotBeCreatedIsReportedAndPassedOver) {
@@ -487,7 +495,8 @@ TEST_F(RunTest, AFolderThatCannotBeCreatedIsReportedAndPassedOver) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(
         logged("(1)Vergl[1]: Verzeichnis nicht angelegt: " + nach("neu") + " (Permission denied)"));
-    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: Zieldatei nicht erzeugt: " + nach("g")));
+    EXPECT_TRUE(logged("(1)Vergl[1]: Kopierfehler: Zieldatei nicht erzeugt: " + nach("g") +
+                       " (Permission denied)"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <vector>
 
 namespace tandrel {
 namespace {
@@ -60,12 +61,11 @@ TEST(DateTime, UnixTimeRoundTripsInLocalTime) {
 TEST(DosDateTime, PacksLocalTimeWithEvenSeconds) {
     struct Case {
         TDateTime value;
-        DosDateTime expected;
+        uint32_t expected;
     };
     const auto pack = [](int y, int mo, int d, int h, int mi, int s) {
-        return static_cast<DosDateTime>(
-            (static_cast<uint32_t>((y - 1980) << 9 | mo << 5 | d) << 16) |
-            static_cast<uint32_t>(h << 11 | mi << 5 | s / 2));
+        return static_cast<uint32_t>((static_cast<uint32_t>((y - 1980) << 9 | mo << 5 | d) << 16) |
+                                     static_cast<uint32_t>(h << 11 | mi << 5 | s / 2));
     };
     const Case cases[] = {
         {encodeDateTime(1980, 1, 1), pack(1980, 1, 1, 0, 0, 0)},
@@ -76,7 +76,63 @@ TEST(DosDateTime, PacksLocalTimeWithEvenSeconds) {
         {encodeDateTime(2100, 1, 1), 0},
         {0.0, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(dosDateTime(c.value), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(packedDosDateTime(c.value), c.expected);
+}
+
+TEST(DosDateTime, InsideTheDosRangeValuesOrderAsTheirPackedDateTimes) {
+    const TDateTime times[] = {encodeDateTime(1980, 1, 1),
+                               encodeDateTime(1999, 12, 31, 23, 59, 58),
+                               encodeDateTime(2026, 12, 14, 16, 36, 32),
+                               encodeDateTime(2026, 12, 14, 16, 36, 33),
+                               encodeDateTime(2043, 12, 31, 23, 59, 58),
+                               encodeDateTime(2099, 12, 31, 23, 59, 59)};
+    for (const TDateTime a : times)
+        for (const TDateTime b : times) {
+            EXPECT_EQ(dosDateTime(a) < dosDateTime(b), packedDosDateTime(a) < packedDosDateTime(b));
+            EXPECT_EQ(dosDateTime(a) == dosDateTime(b),
+                      packedDosDateTime(a) == packedDosDateTime(b));
+        }
+}
+
+TEST(DosDateTime, TimesOutsideTheDosRangeOrderBy2SecondSteps) {
+    // From earliest to latest; neighbours in one 2-second step compare equal.
+    const int64_t unix[] = {-2000000000,
+                            0,
+                            1,
+                            2,
+                            86400,
+                            315529200 - 2,
+                            315529200,
+                            1782907201,
+                            4102441200 - 2,
+                            4102441200,
+                            4102441201,
+                            4102441202,
+                            int64_t{1} << 40};
+    std::vector<DosDateTime> values;
+    for (const int64_t u : unix) values.push_back(dosDateTimeOfUnix(u));
+    const bool sameStep[] = {false, true,  false, false, false, false,
+                             false, false, false, true,  false, false};
+    for (size_t i = 0; i + 1 < values.size(); ++i) {
+        SCOPED_TRACE(unix[i]);
+        EXPECT_GT(values[i], kDosNever);
+        if (sameStep[i])
+            EXPECT_EQ(values[i], values[i + 1]);
+        else
+            EXPECT_LT(values[i], values[i + 1]);
+    }
+    EXPECT_EQ(dosDateTime(0.0), kDosNever);
+    EXPECT_LT(kDosMissing, kDosNever);
+    // A file time and the same moment as a date-time give one value, and it reads back.
+    for (const int64_t u : {int64_t{0}, int64_t{86401}, int64_t{4102444801}}) {
+        SCOPED_TRACE(u);
+        EXPECT_EQ(dosDateTimeOfUnix(u), dosDateTime(fromUnixTime(u)));
+        int64_t back = 0;
+        ASSERT_TRUE(unixTimeOfDos(dosDateTimeOfUnix(u), back));
+        EXPECT_EQ(back, u - (u % 2));
+        EXPECT_EQ(logTimeStamp(dateTimeOfDos(dosDateTimeOfUnix(u))),
+                  logTimeStamp(fromUnixTime(u - (u % 2))));
+    }
 }
 
 TEST(DosDateTime, OrderHoldsBeyond2043AndAboveMissing) {

@@ -163,6 +163,30 @@ TEST(ExclusiveOpen, SecondHolderIsRefusedWithoutWaiting) {
     EXPECT_EQ(openReadExclusive(dir / "fehlt", first), ENOENT);
 }
 
+TEST(SharedOpen, ReadersShareAFileThatNoWriterHolds) {
+    TempDir dir;
+    writeFile(dir / "quelle", "Inhalt");
+    FileHandle first;
+    FileHandle second;
+    ASSERT_EQ(openReadShared(dir / "quelle", first), 0);
+    EXPECT_EQ(openReadShared(dir / "quelle", second), 0);
+    // While read, nobody writes it or holds it alone.
+    FileHandle writer;
+    EXPECT_EQ(createWriteExclusive(dir / "quelle", 0644, writer), EWOULDBLOCK);
+    EXPECT_EQ(openReadExclusive(dir / "quelle", writer), EWOULDBLOCK);
+    EXPECT_EQ(readFile(dir / "quelle"), "Inhalt");
+    first.close();
+    second.close();
+    // A file being written is not read.
+    ASSERT_EQ(createWriteExclusive(dir / "quelle", 0644, writer), 0);
+    EXPECT_EQ(openReadShared(dir / "quelle", first), EWOULDBLOCK);
+    writer.close();
+    EXPECT_EQ(openReadShared(dir / "quelle", first), 0);
+    std::filesystem::create_symlink(dir / "quelle", dir / "link");
+    EXPECT_EQ(openReadShared(dir / "link", second), ELOOP);
+    EXPECT_EQ(openReadShared(dir / "fehlt", second), ENOENT);
+}
+
 TEST(ExclusiveOpen, LinksAreNotFollowed) {
     TempDir dir;
     writeFile(dir / "ziel", "Z");

@@ -1,0 +1,94 @@
+// Loaded with LD_PRELOAD into a child test process, it makes chosen calls fail as a network or
+// user-space file system would. Each TANDREL_FAIL_<CALL> variable names the errno to answer;
+// TANDREL_FAIL_UNDER limits the faults to files below that folder. Unset, every call passes.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename F>
+F real(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int faultOf(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value ? std::atoi(value) : 0;
+}
+
+bool under(const char* path) {
+    const char* folder = std::getenv("TANDREL_FAIL_UNDER");
+    return folder && path && std::strncmp(path, folder, std::strlen(folder)) == 0;
+}
+
+bool fdUnder(int fd) {
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n < 0) return false;
+    path[n] = '\0';
+    return under(path);
+}
+
+bool writable(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+int fail(int error) {
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The file is closed, but the error that the file system kept for the close is reported.
+int close(int fd) {
+    static const auto next = real<int (*)(int)>("close");
+    const int error = faultOf("TANDREL_FAIL_CLOSE");
+    const bool failing = error != 0 && writable(fd) && fdUnder(fd);
+    const int rc = next(fd);
+    return failing && rc == 0 ? fail(error) : rc;
+}
+
+int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
+    static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    const int error = faultOf("TANDREL_FAIL_LINKAT");
+    if (error != 0 && under(newpath)) return fail(error);
+    return next(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+              unsigned flags) {
+    static const auto next =
+        real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    const int error = faultOf("TANDREL_FAIL_NOREPLACE");
+    if (error != 0 && (flags & RENAME_NOREPLACE) != 0 && under(newpath)) return fail(error);
+    return next(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int futimens(int fd, const struct timespec times[2]) {
+    static const auto next = real<int (*)(int, const struct timespec*)>("futimens");
+    const int error = faultOf("TANDREL_FAIL_FUTIMENS");
+    if (error != 0 && fdUnder(fd)) return fail(error);
+    return next(fd, times);
+}
+
+int fchmod(int fd, mode_t mode) {
+    static const auto next = real<int (*)(int, mode_t)>("fchmod");
+    const int error = faultOf("TANDREL_FAIL_FCHMOD");
+    if (error != 0 && fdUnder(fd)) return fail(error);
+    return next(fd, mode);
+}
+
+}  // extern "C"

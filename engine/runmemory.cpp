@@ -37,7 +37,8 @@ public:
     }
     void putHashes(const std::vector<uint64_t>& hashes) {
         put<uint64_t>(hashes.size());
-        bytes.append(reinterpret_cast<const char*>(hashes.data()), hashes.size() * 8);
+        if (!hashes.empty())
+            bytes.append(reinterpret_cast<const char*>(hashes.data()), hashes.size() * 8);
     }
     std::string bytes;
 };
@@ -63,7 +64,7 @@ public:
         uint64_t count = 0;
         if (!get(count) || rest_.size() / 8 < count) return false;
         hashes.resize(count);
-        std::memcpy(hashes.data(), rest_.data(), count * 8);
+        if (count > 0) std::memcpy(hashes.data(), rest_.data(), count * 8);
         rest_.remove_prefix(count * 8);
         return true;
     }

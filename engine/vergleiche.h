@@ -149,6 +149,8 @@ private:
     bool massDeletionAllowed();
     bool stillAsPlanned(const Deletion& d);
     int64_t countFiles(const std::string& folder);
+    bool usedBelow(const std::string& folder) const;
+    bool keptForUse(const std::string& folder);
     // The target side of the level being walked, listed once: the file check and the walk
     // look its entries up instead of asking the file system again for each.
     struct TargetLevel {

@@ -159,6 +159,42 @@ TEST_F(SituationTest, AFileSavedAfterTheWalkPassedItsFolderIsCopiedNextTime) {
     expectConverged(p, r2);
 }
 
+// A folder removed on one side is removed from the other only when nothing below it was
+// saved or used since the last run: its own times say nothing of a file two levels down.
+TEST_F(SituationTest, AFolderRemovedOnOneSideKeepsAFileSavedDeepInsideItOnTheOther) {
+    struct Case {
+        const char* name;
+        bool late;  // saved after the walk planned the folder's removal
+    };
+    for (const Case c : {Case{"saved before the run", false}, Case{"saved during the run", true}}) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        fs::remove_all(dir / "Laeufe");
+        const RunParams p = params();
+        file(von("keep.txt"), "k");
+        file(von("old/deep/o.txt"), "o");
+        file(von("gone/g.txt"), "g");
+        const RunResult r1 = first(p);
+        ASSERT_EQ(tree(nach()), tree(von()));
+
+        fs::remove_all(nach("old"));
+        fs::remove_all(nach("gone"));
+        if (!c.late) file(von("old/deep/new.txt"), "new", kFuture);
+        context.levelWalked = [&](const std::string& Unterverz) {
+            if (c.late && Unterverz == "/") file(von("old/deep/new.txt"), "new", kFuture);
+        };
+        const RunResult r2 = next(p, r1);
+        context.levelWalked = nullptr;
+        EXPECT_EQ(readFile(von("old/deep/new.txt")), "new");
+        EXPECT_EQ(readFile(von("old/deep/o.txt")), "o");
+        EXPECT_FALSE(fileExists(von("gone")));
+        if (!c.late) EXPECT_EQ(tree(nach()), tree(von()));
+        const RunResult r3 = next(p, r2);
+        EXPECT_EQ(tree(nach()), tree(von()));
+        expectConverged(p, r3);
+    }
+}
+
 TEST_F(SituationTest, AnEmptiedTargetIsRefusedUntilTheUserAllowsIt) {
     const RunParams p = params();
     file(von("a.txt"), "a");

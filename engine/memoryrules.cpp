@@ -13,7 +13,12 @@ bool isAfter(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-std::string whyNoMemory(MemoryLoad load, int error) {
+// A last run that ended more than this after the next one started was timed by a clock that
+// has since been put back.
+constexpr time_t kClockSlack = 2;
+
+std::string whyNoMemory(MemoryLoad load, int error, bool fromTheFuture) {
+    if (fromTheFuture) return "liegt in der Zukunft (ist die Uhr zurückgestellt worden?)";
     switch (load) {
         case MemoryLoad::Missing:
             return "keines vorhanden";
@@ -58,9 +63,15 @@ void Vergleiche::loadMemory() {
                                 ? MemoryLoad::Missing
                                 : loadRunMemory(memoryFile_, memoryKey_, memory_, error);
     memoryMatches_ = Letzte_ > 0 && load == MemoryLoad::Loaded && memoryMatches(memory_);
+    // A last run timed by a clock since put back lies after every file saved since: all would
+    // look untouched, be deleted when on one side only and never be a double change.
+    const bool fromTheFuture =
+        memoryMatches_ && memory_.end.tv_sec > runStart_.tv_sec + kClockSlack;
+    if (fromTheFuture) memoryMatches_ = false;
     if (Letzte_ > 0 && !memoryMatches_ && Art_ == 1) {
         noDelete_ = true;
-        say(1, "]: Gedächtnis des letzten Laufs ", whyNoMemory(load, error),
+        if (fromTheFuture) LetztDat_ = 0;
+        say(1, "]: Gedächtnis des letzten Laufs ", whyNoMemory(load, error, fromTheFuture),
             ", in diesem Lauf wird nichts gelöscht: ", memoryFile_);
     }
     // One-way and archive runs judge by the last run's start: what changed while it ran, after

@@ -195,6 +195,39 @@ TEST_F(SituationTest, AFolderRemovedOnOneSideKeepsAFileSavedDeepInsideItOnTheOth
     }
 }
 
+// A run timed by a clock that ran a year ahead leaves a last-run time after everything saved
+// since the clock was put right: nothing may then look untouched or merely newer.
+TEST_F(SituationTest, ARunTimedByAClockSincePutBackDeletesAndDecidesNothing) {
+    const RunParams p = params();
+    file(von("keep.txt"), "k");
+    file(von("both.txt"), "same");
+    const RunResult r1 = first(p);
+    ASSERT_EQ(tree(nach()), tree(von()));
+    RunMemory memory;
+    int error = 0;
+    ASSERT_EQ(loadRunMemory(memoryFile(p), memoryKey(p), memory, error), MemoryLoad::Loaded);
+    memory.start.tv_sec += 365 * 86400;
+    memory.end.tv_sec += 365 * 86400;
+    ASSERT_EQ(saveRunMemory(memoryFile(p), memory), 0);
+
+    clock.set(r1.Ende - 365);
+
+    file(nach("new.txt"), "new");
+    file(von("both.txt"), "source", kOld + 10);
+    file(nach("both.txt"), "target", kOld + 20);
+    const RunResult r2 = runAfter(p, r1);
+    EXPECT_EQ(r2.Ergebnis.geloescht, 0);
+    EXPECT_EQ(r2.Ergebnis.offen, 1);
+    EXPECT_EQ(readFile(von("new.txt")), "new");
+    EXPECT_EQ(readFile(nach("new.txt")), "new");
+    EXPECT_EQ(readFile(von("both.txt")), "source");
+    EXPECT_EQ(readFile(nach("both.txt")), "target");
+    EXPECT_TRUE(logged(lineOf(r2, 1,
+                              "Gedächtnis des letzten Laufs liegt in der Zukunft (ist die Uhr "
+                              "zurückgestellt worden?), in diesem Lauf wird nichts gelöscht: " +
+                                  memoryFile(p))));
+}
+
 TEST_F(SituationTest, AnEmptiedTargetIsRefusedUntilTheUserAllowsIt) {
     const RunParams p = params();
     file(von("a.txt"), "a");

@@ -32,12 +32,17 @@ std::string whyNoMemory(MemoryLoad load, int error, bool fromTheFuture) {
     return "passt nicht zum letzten Lauf der Vorgangsdatei";
 }
 
-// The folder's entries, leftovers of interrupted copies not counted.
+// The root's entries, leftovers of interrupted copies and the "lost+found" of a newly
+// formatted drive not counted. Nothing below is listed: that would move the access times the
+// walk is about to judge.
 bool holdsEntries(const std::string& folder) {
     std::vector<FileInfo> entries;
     if (listFolder(folder, entries, true) != 0) return true;
-    for (const FileInfo& E : entries)
-        if (!isCopyTempName(E.name)) return true;
+    for (const FileInfo& E : entries) {
+        if (isCopyTempName(E.name)) continue;
+        if (E.type == EntryType::Folder && E.name == "lost+found") continue;
+        return true;
+    }
     return false;
 }
 
@@ -128,20 +133,29 @@ bool Vergleiche::allowedToGoOn(const std::string& problem, const std::string& qu
 // Why a file or folder on one side only is taken as new although the rules would delete it;
 // empty when they may.
 std::string Vergleiche::keptAsNew(const std::string& path, const timespec& lastAccess) const {
+    if (std::string undone = keptAsUndone(path); !undone.empty()) return undone;
+    if (!memoryMatches_) return {};
+    const std::optional<std::string_view> below = relativeOf(path);
+    if (below && isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(*below)))
+        return "nach Beginn des letzten Laufs angelegt";
+    return {};
+}
+
+// What the last run left undone below path. A folder is judged by this alone: every run lists
+// its folders, which moves their access times on, so a folder's access time tells nothing of
+// the user; the files below it tell (usedBelow).
+std::string Vergleiche::keptAsUndone(const std::string& path) const {
     if (noDelete_) return "kein passendes Gedächtnis des letzten Laufs";
     if (!memoryMatches_) return {};
     const std::optional<std::string_view> below = relativeOf(path);
     if (!below) return {};
-    const std::string_view relative = *below;
     // A folder the last run could not read or create leaves everything below it untried.
-    for (std::string_view p = relative;; p = p.substr(0, p.rfind('/'))) {
+    for (std::string_view p = *below;; p = p.substr(0, p.rfind('/'))) {
         const uint64_t hash = pathHash(p);
         if (memory_.failedAt(hash)) return "beim letzten Lauf nicht übertragen";
         if (memory_.leftOpen(hash)) return "beim letzten Lauf offen geblieben";
         if (p.empty()) break;
     }
-    if (isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(relative)))
-        return "nach Beginn des letzten Laufs angelegt";
     return {};
 }
 

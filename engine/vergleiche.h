@@ -121,6 +121,7 @@ private:
     std::string emptiedSide();
     bool allowedToGoOn(const std::string& problem, const std::string& question);
     std::string keptAsNew(const std::string& path, const timespec& lastAccess) const;
+    std::string keptAsUndone(const std::string& path) const;
     std::optional<std::string_view> relativeOf(const std::string& path) const;
     static bool isBelow(const std::string& path, const std::string& root);
     void note(std::vector<uint64_t>& set, const std::string& path);

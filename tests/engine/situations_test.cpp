@@ -228,6 +228,25 @@ TEST_F(SituationTest, ARunTimedByAClockSincePutBackDeletesAndDecidesNothing) {
                                   memoryFile(p))));
 }
 
+// Every run lists the folders of both sides, which moves their access times on (at least
+// once a day); that must not make a folder removed on one side look new on the other.
+TEST_F(SituationTest, AFolderRemovedAfterARunListedItIsRemovedFromTheOtherSide) {
+    const RunParams p = params();
+    file(von("keep.txt"), "k");
+    file(von("X/f.txt"), "f");
+    file(nach("keep.txt"), "k");
+    file(nach("X/f.txt"), "f");
+    // Reading the files (tree()) would count as using them: they are compared afterwards.
+    const RunResult r1 = first(p);
+    ASSERT_EQ(r1.Ergebnis.kopiert, 0);
+
+    fs::remove_all(von("X"));
+    const RunResult r2 = next(p, r1);
+    EXPECT_EQ(r2.Ergebnis.geloescht, 1);
+    EXPECT_EQ(tree(nach()), (Tree{{"keep.txt", "k"}}));
+    expectConverged(p, r2);
+}
+
 TEST_F(SituationTest, AnEmptiedTargetIsRefusedUntilTheUserAllowsIt) {
     const RunParams p = params();
     file(von("a.txt"), "a");
@@ -254,6 +273,29 @@ TEST_F(SituationTest, AnEmptiedTargetIsRefusedUntilTheUserAllowsIt) {
     EXPECT_FALSE(allowed.Abbrecher);
     EXPECT_EQ(tree(von()), Tree{});
     EXPECT_EQ(allowed.Ergebnis.geloescht, 2);
+}
+
+// A newly formatted drive mounted in the old one's place holds an empty "lost+found".
+TEST_F(SituationTest, ANewDrivesLostAndFoundCountsAsEmpty) {
+    {
+        const char* emptyFolder = "lost+found";
+        emptyFolders();
+        fs::remove_all(dir / "Laeufe");
+        const RunParams p = params();
+        file(von("a.txt"), "a");
+        file(von("sub/b.txt"), "b");
+        const RunResult r1 = first(p);
+        ASSERT_EQ(tree(nach()), tree(von()));
+
+        fs::remove_all(nach());
+        folder(nach(emptyFolder));
+        dialogs.goAheadAnswers = {false};
+        const RunResult refused = next(p, r1);
+        EXPECT_TRUE(refused.Abbrecher);
+        EXPECT_EQ(readFile(von("a.txt")), "a");
+        EXPECT_EQ(readFile(von("sub/b.txt")), "b");
+        EXPECT_TRUE(logged(lineOf(refused, 1, "Trotzdem abgleichen: Nein")));
+    }
 }
 
 TEST_F(SituationTest, APairPointedAtANewTargetDeletesNothing) {

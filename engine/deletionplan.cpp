@@ -93,7 +93,8 @@ bool Vergleiche::stillAsPlanned(const Deletion& d) {
     if (!sameTime(now.lastWrite, d.lastWrite) || !sameTime(now.lastAccess, d.lastAccess))
         return false;
     FileInfo other;
-    return statPath(d.other, other) == PathState::Missing;
+    if (statPath(d.other, other) != PathState::Missing) return false;
+    return !d.folder || !usedBelow(d.path);
 }
 
 int64_t Vergleiche::countFiles(const std::string& folder) {
@@ -105,6 +106,26 @@ int64_t Vergleiche::countFiles(const std::string& folder) {
         files += E.type == EntryType::Folder ? countFiles(folder + "/" + E.name) : 1;
     }
     return files;
+}
+
+// A folder's own times tell nothing of a file saved deeper down: a file below it that the
+// rules would keep keeps the whole folder. A subfolder's times are not asked, since listing it
+// (the last run did) moves its access time on.
+bool Vergleiche::usedBelow(const std::string& folder) const {
+    std::vector<FileInfo> entries;
+    if (listFolder(folder, entries) != 0) return true;
+    for (const FileInfo& E : entries) {
+        if (isCopyTempName(E.name)) continue;
+        const std::string path = folder + "/" + E.name;
+        if (E.statError != 0) return true;
+        if (E.type == EntryType::Folder) {
+            if (usedBelow(path)) return true;
+            continue;
+        }
+        if (LetztDat_ < dosDateTimeOfUnix(E.lastAccess.tv_sec)) return true;
+        if (!keptAsNew(path, E.lastAccess).empty()) return true;
+    }
+    return false;
 }
 
 }  // namespace tandrel

@@ -13,7 +13,12 @@ bool isAfter(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-std::string whyNoMemory(MemoryLoad load, int error) {
+// A last run that ended more than this after the next one started was timed by a clock that
+// has since been put back.
+constexpr time_t kClockSlack = 2;
+
+std::string whyNoMemory(MemoryLoad load, int error, bool fromTheFuture) {
+    if (fromTheFuture) return "liegt in der Zukunft (ist die Uhr zurückgestellt worden?)";
     switch (load) {
         case MemoryLoad::Missing:
             return "keines vorhanden";
@@ -27,12 +32,17 @@ std::string whyNoMemory(MemoryLoad load, int error) {
     return "passt nicht zum letzten Lauf der Vorgangsdatei";
 }
 
-// The folder's entries, leftovers of interrupted copies not counted.
+// The root's entries, leftovers of interrupted copies and the "lost+found" of a newly
+// formatted drive not counted. Nothing below is listed: that would move the access times the
+// walk is about to judge.
 bool holdsEntries(const std::string& folder) {
     std::vector<FileInfo> entries;
     if (listFolder(folder, entries, true) != 0) return true;
-    for (const FileInfo& E : entries)
-        if (!isCopyTempName(E.name)) return true;
+    for (const FileInfo& E : entries) {
+        if (isCopyTempName(E.name)) continue;
+        if (E.type == EntryType::Folder && E.name == "lost+found") continue;
+        return true;
+    }
     return false;
 }
 
@@ -58,9 +68,15 @@ void Vergleiche::loadMemory() {
                                 ? MemoryLoad::Missing
                                 : loadRunMemory(memoryFile_, memoryKey_, memory_, error);
     memoryMatches_ = Letzte_ > 0 && load == MemoryLoad::Loaded && memoryMatches(memory_);
+    // A last run timed by a clock since put back lies after every file saved since: all would
+    // look untouched, be deleted when on one side only and never be a double change.
+    const bool fromTheFuture =
+        memoryMatches_ && memory_.end.tv_sec > runStart_.tv_sec + kClockSlack;
+    if (fromTheFuture) memoryMatches_ = false;
     if (Letzte_ > 0 && !memoryMatches_ && Art_ == 1) {
         noDelete_ = true;
-        say(1, "]: Gedächtnis des letzten Laufs ", whyNoMemory(load, error),
+        if (fromTheFuture) LetztDat_ = 0;
+        say(1, "]: Gedächtnis des letzten Laufs ", whyNoMemory(load, error, fromTheFuture),
             ", in diesem Lauf wird nichts gelöscht: ", memoryFile_);
     }
     // One-way and archive runs judge by the last run's start: what changed while it ran, after
@@ -117,20 +133,29 @@ bool Vergleiche::allowedToGoOn(const std::string& problem, const std::string& qu
 // Why a file or folder on one side only is taken as new although the rules would delete it;
 // empty when they may.
 std::string Vergleiche::keptAsNew(const std::string& path, const timespec& lastAccess) const {
+    if (std::string undone = keptAsUndone(path); !undone.empty()) return undone;
+    if (!memoryMatches_) return {};
+    const std::optional<std::string_view> below = relativeOf(path);
+    if (below && isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(*below)))
+        return "nach Beginn des letzten Laufs angelegt";
+    return {};
+}
+
+// What the last run left undone below path. A folder is judged by this alone: every run lists
+// its folders, which moves their access times on, so a folder's access time tells nothing of
+// the user; the files below it tell (usedBelow).
+std::string Vergleiche::keptAsUndone(const std::string& path) const {
     if (noDelete_) return "kein passendes Gedächtnis des letzten Laufs";
     if (!memoryMatches_) return {};
     const std::optional<std::string_view> below = relativeOf(path);
     if (!below) return {};
-    const std::string_view relative = *below;
     // A folder the last run could not read or create leaves everything below it untried.
-    for (std::string_view p = relative;; p = p.substr(0, p.rfind('/'))) {
+    for (std::string_view p = *below;; p = p.substr(0, p.rfind('/'))) {
         const uint64_t hash = pathHash(p);
         if (memory_.failedAt(hash)) return "beim letzten Lauf nicht übertragen";
         if (memory_.leftOpen(hash)) return "beim letzten Lauf offen geblieben";
         if (p.empty()) break;
     }
-    if (isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(relative)))
-        return "nach Beginn des letzten Laufs angelegt";
     return {};
 }
 

@@ -64,6 +64,7 @@ public:
         uint64_t count = 0;
         if (!get(count) || rest_.size() / 8 < count) return false;
         hashes.resize(count);
+        // An empty set has no storage to copy into, and memcpy must not be handed none.
         if (count > 0) std::memcpy(hashes.data(), rest_.data(), count * 8);
         rest_.remove_prefix(count * 8);
         return true;

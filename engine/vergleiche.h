@@ -121,6 +121,7 @@ private:
     std::string emptiedSide();
     bool allowedToGoOn(const std::string& problem, const std::string& question);
     std::string keptAsNew(const std::string& path, const timespec& lastAccess) const;
+    std::string keptAsUndone(const std::string& path) const;
     std::optional<std::string_view> relativeOf(const std::string& path) const;
     static bool isBelow(const std::string& path, const std::string& root);
     void note(std::vector<uint64_t>& set, const std::string& path);
@@ -149,6 +150,8 @@ private:
     bool massDeletionAllowed();
     bool stillAsPlanned(const Deletion& d);
     int64_t countFiles(const std::string& folder);
+    bool usedBelow(const std::string& folder) const;
+    bool keptForUse(const std::string& folder);
     // The target side of the level being walked, listed once: the file check and the walk
     // look its entries up instead of asking the file system again for each.
     struct TargetLevel {

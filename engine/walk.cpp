@@ -155,7 +155,8 @@ void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
     int error = 0;
     if (walkBoth(lookupTarget(E.name, T, target, error), target, error, T, below, Unterverz))
         return;
-    if (Art_ == 1 && LetztDat_ > accessAge(E) && keptAsNew(VonDir_ + below, E.lastAccess).empty())
+    if (Art_ == 1 && LetztDat_ > accessAge(E) && keptAsUndone(VonDir_ + below).empty() &&
+        !keptForUse(VonDir_ + below))
         return planDeletion(E, VonDir_ + below, T, true, VonDir_, NachDir_);
     walkNewFolder(T, below, Unterverz);
 }
@@ -167,7 +168,8 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
     FileInfo source;
     int error = 0;
     if (walkBoth(statPath(S, source, &error), source, error, S, below, Unterverz)) return;
-    if (LetztDat_ > accessAge(E) && keptAsNew(NachDir_ + below, E.lastAccess).empty())
+    if (LetztDat_ > accessAge(E) && keptAsUndone(NachDir_ + below).empty() &&
+        !keptForUse(NachDir_ + below))
         return planDeletion(E, NachDir_ + below, S, false, NachDir_, VonDir_);
     walkNewFolder(S, below, Unterverz);
 }
@@ -219,6 +221,14 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
     Vergleich(below);
     LetztDat_ = saved;
     Kopie->VerzAusgabe(Unterverz, {});
+}
+
+// A folder removed on the other side, but with a file below it changed or used since the last
+// run, is taken as new: removing it would lose that file.
+bool Vergleiche::keptForUse(const std::string& folder) {
+    if (!usedBelow(folder)) return false;
+    log(2, "]: Nicht gelöscht, darin seit dem letzten Lauf verwendet: " + folder);
+    return true;
 }
 
 bool Vergleiche::isPairRoot(const FileInfo& E) const {

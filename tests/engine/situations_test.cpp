@@ -159,6 +159,94 @@ TEST_F(SituationTest, AFileSavedAfterTheWalkPassedItsFolderIsCopiedNextTime) {
     expectConverged(p, r2);
 }
 
+// A folder removed on one side is removed from the other only when nothing below it was
+// saved or used since the last run: its own times say nothing of a file two levels down.
+TEST_F(SituationTest, AFolderRemovedOnOneSideKeepsAFileSavedDeepInsideItOnTheOther) {
+    struct Case {
+        const char* name;
+        bool late;  // saved after the walk planned the folder's removal
+    };
+    for (const Case c : {Case{"saved before the run", false}, Case{"saved during the run", true}}) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        fs::remove_all(dir / "Laeufe");
+        const RunParams p = params();
+        file(von("keep.txt"), "k");
+        file(von("old/deep/o.txt"), "o");
+        file(von("gone/g.txt"), "g");
+        const RunResult r1 = first(p);
+        ASSERT_EQ(tree(nach()), tree(von()));
+
+        fs::remove_all(nach("old"));
+        fs::remove_all(nach("gone"));
+        if (!c.late) file(von("old/deep/new.txt"), "new", kFuture);
+        context.levelWalked = [&](const std::string& Unterverz) {
+            if (c.late && Unterverz == "/") file(von("old/deep/new.txt"), "new", kFuture);
+        };
+        const RunResult r2 = next(p, r1);
+        context.levelWalked = nullptr;
+        EXPECT_EQ(readFile(von("old/deep/new.txt")), "new");
+        EXPECT_EQ(readFile(von("old/deep/o.txt")), "o");
+        EXPECT_FALSE(fileExists(von("gone")));
+        if (!c.late) EXPECT_EQ(tree(nach()), tree(von()));
+        const RunResult r3 = next(p, r2);
+        EXPECT_EQ(tree(nach()), tree(von()));
+        expectConverged(p, r3);
+    }
+}
+
+// A run timed by a clock that ran a year ahead leaves a last-run time after everything saved
+// since the clock was put right: nothing may then look untouched or merely newer.
+TEST_F(SituationTest, ARunTimedByAClockSincePutBackDeletesAndDecidesNothing) {
+    const RunParams p = params();
+    file(von("keep.txt"), "k");
+    file(von("both.txt"), "same");
+    const RunResult r1 = first(p);
+    ASSERT_EQ(tree(nach()), tree(von()));
+    RunMemory memory;
+    int error = 0;
+    ASSERT_EQ(loadRunMemory(memoryFile(p), memoryKey(p), memory, error), MemoryLoad::Loaded);
+    memory.start.tv_sec += 365 * 86400;
+    memory.end.tv_sec += 365 * 86400;
+    ASSERT_EQ(saveRunMemory(memoryFile(p), memory), 0);
+
+    clock.set(r1.Ende - 365);
+
+    file(nach("new.txt"), "new");
+    file(von("both.txt"), "source", kOld + 10);
+    file(nach("both.txt"), "target", kOld + 20);
+    const RunResult r2 = runAfter(p, r1);
+    EXPECT_EQ(r2.Ergebnis.geloescht, 0);
+    EXPECT_EQ(r2.Ergebnis.offen, 1);
+    EXPECT_EQ(readFile(von("new.txt")), "new");
+    EXPECT_EQ(readFile(nach("new.txt")), "new");
+    EXPECT_EQ(readFile(von("both.txt")), "source");
+    EXPECT_EQ(readFile(nach("both.txt")), "target");
+    EXPECT_TRUE(logged(lineOf(r2, 1,
+                              "Gedächtnis des letzten Laufs liegt in der Zukunft (ist die Uhr "
+                              "zurückgestellt worden?), in diesem Lauf wird nichts gelöscht: " +
+                                  memoryFile(p))));
+}
+
+// Every run lists the folders of both sides, which moves their access times on (at least
+// once a day); that must not make a folder removed on one side look new on the other.
+TEST_F(SituationTest, AFolderRemovedAfterARunListedItIsRemovedFromTheOtherSide) {
+    const RunParams p = params();
+    file(von("keep.txt"), "k");
+    file(von("X/f.txt"), "f");
+    file(nach("keep.txt"), "k");
+    file(nach("X/f.txt"), "f");
+    // Reading the files (tree()) would count as using them: they are compared afterwards.
+    const RunResult r1 = first(p);
+    ASSERT_EQ(r1.Ergebnis.kopiert, 0);
+
+    fs::remove_all(von("X"));
+    const RunResult r2 = next(p, r1);
+    EXPECT_EQ(r2.Ergebnis.geloescht, 1);
+    EXPECT_EQ(tree(nach()), (Tree{{"keep.txt", "k"}}));
+    expectConverged(p, r2);
+}
+
 TEST_F(SituationTest, AnEmptiedTargetIsRefusedUntilTheUserAllowsIt) {
     const RunParams p = params();
     file(von("a.txt"), "a");
@@ -185,6 +273,29 @@ TEST_F(SituationTest, AnEmptiedTargetIsRefusedUntilTheUserAllowsIt) {
     EXPECT_FALSE(allowed.Abbrecher);
     EXPECT_EQ(tree(von()), Tree{});
     EXPECT_EQ(allowed.Ergebnis.geloescht, 2);
+}
+
+// A newly formatted drive mounted in the old one's place holds an empty "lost+found".
+TEST_F(SituationTest, ANewDrivesLostAndFoundCountsAsEmpty) {
+    {
+        const char* emptyFolder = "lost+found";
+        emptyFolders();
+        fs::remove_all(dir / "Laeufe");
+        const RunParams p = params();
+        file(von("a.txt"), "a");
+        file(von("sub/b.txt"), "b");
+        const RunResult r1 = first(p);
+        ASSERT_EQ(tree(nach()), tree(von()));
+
+        fs::remove_all(nach());
+        folder(nach(emptyFolder));
+        dialogs.goAheadAnswers = {false};
+        const RunResult refused = next(p, r1);
+        EXPECT_TRUE(refused.Abbrecher);
+        EXPECT_EQ(readFile(von("a.txt")), "a");
+        EXPECT_EQ(readFile(von("sub/b.txt")), "b");
+        EXPECT_TRUE(logged(lineOf(refused, 1, "Trotzdem abgleichen: Nein")));
+    }
 }
 
 TEST_F(SituationTest, APairPointedAtANewTargetDeletesNothing) {

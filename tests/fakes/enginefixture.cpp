@@ -65,11 +65,9 @@ RunResult EngineFixture::run(const RunParams& p) {
         RunMemory memory;
         memory.key = memoryKey(p);
         memory.letzte = p.letzte;
-        int64_t start = 0;
-        toUnixTime(p.letzte, start);
-        // A run within the second its last-run time names: a file used in that second does
-        // not count as used after the run began.
-        memory.start = memory.end = timespec{static_cast<time_t>(start) + 1, 0};
+        // Written by the real clock, as every memory is, just before this run.
+        clock_gettime(CLOCK_REALTIME, &memory.start);
+        memory.end = memory.start;
         EXPECT_EQ(saveRunMemory(memoryFile(p), memory), 0);
     }
     Vergleiche* run = Vergleiche::Create(context, p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt,

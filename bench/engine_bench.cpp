@@ -406,8 +406,9 @@ void Bench::memory() {
             m.written.push_back(tandrel::pathHash("/folder" + std::to_string(i % 1000) + "/file" +
                                                   std::to_string(i) + ".txt"));
         m.seal();
+        fs::create_directories(root_ + "/memory");
         const std::string file = tandrel::runMemoryFile(root_ + "/memory", m.key);
-        tandrel::saveRunMemory(file, m);
+        check("memory written", tandrel::saveRunMemory(file, m) == 0 ? "" : "not written");
         std::vector<double> seconds;
         for (int round = 0; round < std::max(rounds_, 3); ++round) {
             tandrel::RunMemory read;

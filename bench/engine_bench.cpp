@@ -410,6 +410,7 @@ void Bench::memory() {
         const std::string file = tandrel::runMemoryFile(root_ + "/memory", m.key);
         check("memory written", tandrel::saveRunMemory(file, m) == 0 ? "" : "not written");
         std::vector<double> seconds;
+        bool allRead = true;
         for (int round = 0; round < std::max(rounds_, 3); ++round) {
             tandrel::RunMemory read;
             int error = 0;
@@ -418,9 +419,9 @@ void Bench::memory() {
                 tandrel::loadRunMemory(file, m.key, read, error) == tandrel::MemoryLoad::Loaded;
             seconds.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            check("memory read back",
-                  loaded && read.written.size() == m.written.size() ? "" : "not read back");
+            allRead = allRead && loaded && read.written.size() == m.written.size();
         }
+        check("memory read back", allRead ? "" : "not read back");
         const double megabytes = fs::file_size(file) / 1e6;
         std::printf("  %9d paths: %8.2f MB on disk, read in %7.4f s (median)%s\n", n, megabytes,
                     median(seconds),

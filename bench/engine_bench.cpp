@@ -157,7 +157,9 @@ private:
         const tandrel::TDateTime l = tandrel::fromUnixTime(p.letzte);
         m.letzte = static_cast<int>(l) +
                    static_cast<int>((l - static_cast<int>(l)) * 86400 + 0.2) / 86400.0;
-        m.start = m.end = timespec{p.letzte, 0};
+        // Taken now, as a run that just ended takes it: a run's own times never lie ahead.
+        clock_gettime(CLOCK_REALTIME, &m.start);
+        m.end = m.start;
         m.sourceFiles = m.targetFiles = 1;
         tandrel::saveRunMemory(tandrel::runMemoryFile(homeFolder, m.key), m);
     }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,23 @@ int copyRange(int from, int to, int64_t& offset, int64_t end) {
 }
 
 // Answers of a file system that cannot give an unnamed file a name.
+// Local disk file systems report write errors at fsync only, never at close: on them a copy
+// may take its name before it is closed. Network and user-space file systems report at close.
+bool closeReportsNothing(int fd) {
+    struct statfs fs {};
+    if (fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0xF2F52010:  // f2fs
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool cannotLink(int error) {
     return error == EINVAL || error == EOPNOTSUPP || error == EPERM || error == ENOENT ||
            error == EMLINK;
@@ -199,6 +217,15 @@ int CopyTarget::nameUnnamed(const std::string& destination) {
 }
 
 int CopyTarget::place(const std::string& destination) {
+    if (unnamed_ && closeReportsNothing(file_.fd()) && linkUnnamed(destination) == 0) {
+        // A new destination at once, as the close cannot fail there; should it all the same,
+        // the name goes again.
+        if (const int closed = file_.close(); closed != 0) {
+            unlink(destination.c_str());
+            return closed;
+        }
+        return 0;
+    }
     if (unnamed_) {
         const int error = nameUnnamed(destination);
         if (error != 0) return error;

@@ -17,7 +17,8 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
 // An unfinished copy never shows under its destination's name: it is a file without a name
 // in the destination's folder, or, where the file system has no such files, a file beside
 // the destination under a name of this form, by which a leftover is recognised. A finished
-// unnamed copy takes such a name too, for the moment between its close and its rename.
+// unnamed copy takes such a name too, for the moment between its close and its rename,
+// unless it goes straight to a new destination on a local disk.
 bool isCopyTempName(const std::string& name);
 
 // The file a copy writes. It removes itself unless placed.
@@ -32,9 +33,10 @@ public:
     int create(const std::string& destination, mode_t mode);
     int fd() const { return file_.fd(); }
     // Closes the finished file and gives it the destination's name, replacing a file of that
-    // name. Network and user-space file systems report write errors only at close, so the file
-    // is closed and the result checked before it takes the name: an error leaves the
-    // destination as it was.
+    // name. Network and user-space file systems report write errors only at close, so there the
+    // file is closed and the result checked before it takes the name: an error leaves the
+    // destination as it was. On a local disk, whose close reports nothing, a new destination
+    // is linked at once.
     int place(const std::string& destination);
 
 private:

@@ -106,7 +106,9 @@ std::string helpText(const std::string& folder) {
            folder +
            "\n"
            "Dort liegen Main.sda (die Einstellungen) und Main.log (das Protokoll, wenn LDat in\n"
-           "Main.sda keine andere Datei nennt; geschrieben wird ab LLev 1).\n";
+           "Main.sda keine andere Datei nennt; geschrieben wird ab LLev 1) und der Ordner\n"
+           "Laeufe (was jeder Vorgang von seinem letzten Lauf weiß; fehlt es, löscht der\n"
+           "nächste Lauf nichts).\n";
 }
 
 std::string versionText(int settingsVersion) {

@@ -105,7 +105,7 @@ std::string helpText(const std::string& folder) {
            "des Programms; jetzt " +
            folder +
            "\n"
-           "Dort liegen Main.sda (die Einstellungen) und Main.log (das Protokoll, wenn LDat in\n"
+           "Dort liegen Main.sda (die Einstellungen), Main.log (das Protokoll, wenn LDat in\n"
            "Main.sda keine andere Datei nennt; geschrieben wird ab LLev 1) und der Ordner\n"
            "Laeufe (was jeder Vorgang von seinem letzten Lauf weiß; fehlt es, löscht der\n"
            "nächste Lauf nichts).\n";

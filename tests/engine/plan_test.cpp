@@ -189,11 +189,12 @@ TEST_F(PlanTest, DeletingMostOfASideIsAskedFirst) {
         const auto shown = dialogs.shown();
         const bool asked = shown.size() > shownBefore && shown.back().kind == "goahead";
         EXPECT_EQ(asked, c.asked);
-        if (asked)
+        if (asked) {
             EXPECT_THAT(shown.back().text,
                         ::testing::HasSubstr("Der Abgleich würde " + std::to_string(c.deletions) +
                                              " von " + std::to_string(c.files) + " Dateien in " +
                                              dir / "von löschen"));
+        }
         EXPECT_EQ(static_cast<int>(tree(von()).size()), c.left);
         // Refused: the run counts as aborted, so the pair's last run stays.
         EXPECT_EQ(r.Abbrecher, c.asked && !c.answers.front());

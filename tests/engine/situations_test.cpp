@@ -188,7 +188,9 @@ TEST_F(SituationTest, AFolderRemovedOnOneSideKeepsAFileSavedDeepInsideItOnTheOth
         EXPECT_EQ(readFile(von("old/deep/new.txt")), "new");
         EXPECT_EQ(readFile(von("old/deep/o.txt")), "o");
         EXPECT_FALSE(fileExists(von("gone")));
-        if (!c.late) EXPECT_EQ(tree(nach()), tree(von()));
+        if (!c.late) {
+            EXPECT_EQ(tree(nach()), tree(von()));
+        }
         const RunResult r3 = next(p, r2);
         EXPECT_EQ(tree(nach()), tree(von()));
         expectConverged(p, r3);

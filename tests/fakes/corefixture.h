@@ -110,7 +110,7 @@ protected:
     FakeTimer timer1;
     FakeTimer timer2;
     FakeTimer vorgangsTimer;
-    CoreContext context{{log, lock, dialogs, clock, width, mainThread, nullptr},
+    CoreContext context{{log, lock, dialogs, clock, width, mainThread, nullptr, nullptr, {}},
                         display,
                         session,
                         timer1,

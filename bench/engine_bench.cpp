@@ -129,19 +129,27 @@ private:
         int doppelt = 0;
         time_t letzte = 0;  // 0: never ran
     };
+    // A last run as the job file keeps it: day number and seconds since midnight.
+    struct Stored {
+        int day = 0;
+        int seconds = 0;
+    };
+    static Stored stored(time_t letzte) {
+        if (!letzte) return {};
+        const tandrel::TDateTime l = tandrel::fromUnixTime(letzte);
+        return {static_cast<int>(l), static_cast<int>((l - static_cast<int>(l)) * 86400 + 0.2)};
+    }
     Measured engine(const std::vector<Pair>& pairs, const std::string& homeFolder) {
         const std::string job = homeFolder + "/bench.kvd";
         FILE* f = std::fopen(job.c_str(), "w");
         std::fprintf(f, "[Allgemein]\nAnzahl=%zu\nVersion=2\n", pairs.size());
         for (size_t i = 0; i < pairs.size(); ++i) {
             const Pair& p = pairs[i];
-            const tandrel::TDateTime l = p.letzte ? tandrel::fromUnixTime(p.letzte) : 0;
+            const Stored l = stored(p.letzte);
             std::fprintf(f,
                          "[Vorgang %zu]\nHerkunft=%s\nZiel=%s\nUnterverzeichnisse=1\nArt=%d\n"
                          "Doppelt=%d\nZaehlArt=1\nAufrufT=%d\nAufrufS=%d\n",
-                         i + 1, p.von.c_str(), p.nach.c_str(), p.art, p.doppelt,
-                         static_cast<int>(l),
-                         static_cast<int>((l - static_cast<int>(l)) * 86400 + 0.2));
+                         i + 1, p.von.c_str(), p.nach.c_str(), p.art, p.doppelt, l.day, l.seconds);
         }
         std::fclose(f);
         for (const Pair& p : pairs)
@@ -154,9 +162,8 @@ private:
         const std::string jobFile = realpath(job.c_str(), resolved) ? resolved : job;
         tandrel::RunMemory m;
         m.key = tandrel::runMemoryKey(jobFile, p.von, p.nach, p.art);
-        const tandrel::TDateTime l = tandrel::fromUnixTime(p.letzte);
-        m.letzte = static_cast<int>(l) +
-                   static_cast<int>((l - static_cast<int>(l)) * 86400 + 0.2) / 86400.0;
+        const Stored l = stored(p.letzte);
+        m.letzte = l.day + l.seconds / 86400.0;
         // Taken now, as a run that just ended takes it: a run's own times never lie ahead.
         clock_gettime(CLOCK_REALTIME, &m.start);
         m.end = m.start;

@@ -18,8 +18,8 @@ bool isMassDeletion(int64_t deleted, int64_t files) {
 }  // namespace
 
 void Vergleiche::planDeletion(const FileInfo& E, const std::string& path, const std::string& other,
-                              bool fromSource, const std::string& from, const std::string& notIn) {
-    Deletion d{path,       other,       E.name,      from, notIn, E.type == EntryType::Folder,
+                              bool fromSource) {
+    Deletion d{path,       other,       E.name,      E.type == EntryType::Folder,
                fromSource, E.lastWrite, E.lastAccess};
     int64_t files = 1;
     if (d.folder) {
@@ -38,7 +38,7 @@ void Vergleiche::planDeletion(const FileInfo& E, const std::string& path, const 
                          : LArt_ == 3 ? "in Sicherungsverzeichnis verschieben"
                                       : "löschen";
     plan(fromSource ? "Herkunft" : "Ziel", d.folder ? std::string("Verzeichnis ") + action : action,
-         path, "nicht in " + notIn + " gefunden");
+         path, "nicht in " + (fromSource ? NachDir_ : VonDir_) + " gefunden");
     deletions_.push_back(std::move(d));
 }
 
@@ -62,8 +62,8 @@ void Vergleiche::executeDeletions() {
             continue;
         }
         DelFile(d.path);
-        say(2, "]: Gelöscht: ", d.name, " aus Verzeichnis ", d.from);
-        say(7, "]:                weil nicht in ", d.notIn, " gefunden");
+        say(2, "]: Gelöscht: ", d.name, " aus Verzeichnis ", d.fromSource ? VonDir_ : NachDir_);
+        say(7, "]:                weil nicht in ", d.fromSource ? NachDir_ : VonDir_, " gefunden");
     }
 }
 

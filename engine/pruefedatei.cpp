@@ -122,7 +122,7 @@ void Vergleiche::zweiWege(const FileCheck& c) {
     }
     if (As > At && At == kDosMissing) {
         const std::string kept = L < D ? std::string() : keptAsNew(c.SP, c.source.lastAccess);
-        if (!(L < D) && kept.empty()) return planDeletion(c.E, c.SP, c.TP, true, c.Von, c.Nach);
+        if (!(L < D) && kept.empty()) return planDeletion(c.E, c.SP, c.TP, true);
         because("neu in Herkunft");
         Kopiere(c.SP, c.TP, c.E.size, &c.target);
         say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Von);
@@ -136,7 +136,7 @@ void Vergleiche::zweiWege(const FileCheck& c) {
     }
     if (As == kDosMissing) {
         const std::string kept = L < D ? std::string() : keptAsNew(c.TP, c.target.lastAccess);
-        if (!(L < D) && kept.empty()) return planDeletion(c.E, c.TP, c.SP, false, c.Nach, c.Von);
+        if (!(L < D) && kept.empty()) return planDeletion(c.E, c.TP, c.SP, false);
         because("neu in Ziel");
         Kopiere(c.TP, c.SP, c.E.size, &c.source);
         say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Nach);

@@ -112,28 +112,6 @@ bool decode(std::string_view bytes, RunMemory& m) {
     return r.done();
 }
 
-// Settings, job and memory files are read only when they are plain files: a pipe put in
-// their place would block the read for ever.
-int readPlainFile(const std::string& path, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno;
-    FileHandle file(fd);
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    return 0;
-}
-
 std::string hex(uint64_t value) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
@@ -193,7 +171,7 @@ std::string runMemoryFile(const std::string& programFolder, const std::string& k
 MemoryLoad loadRunMemory(const std::string& path, const std::string& key, RunMemory& memory,
                          int& error) {
     std::string bytes;
-    error = readPlainFile(path, bytes);
+    error = readRegularFile(path, bytes);
     if (error == ENOENT) return MemoryLoad::Missing;
     if (error != 0) return MemoryLoad::Unreadable;
     RunMemory read;

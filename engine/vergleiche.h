@@ -137,15 +137,13 @@ private:
         std::string path;
         std::string other;  // the same name on the other side, which must still be missing
         std::string name;
-        std::string from;   // the root it is deleted from
-        std::string notIn;  // the other root
         bool folder = false;
         bool fromSource = false;
         timespec lastWrite{};
         timespec lastAccess{};
     };
     void planDeletion(const FileInfo& E, const std::string& path, const std::string& other,
-                      bool fromSource, const std::string& from, const std::string& notIn);
+                      bool fromSource);
     void executeDeletions();
     bool massDeletionAllowed();
     bool stillAsPlanned(const Deletion& d);

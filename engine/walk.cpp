@@ -157,7 +157,7 @@ void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
         return;
     if (Art_ == 1 && LetztDat_ > accessAge(E) && keptAsUndone(VonDir_ + below).empty() &&
         !keptForUse(VonDir_ + below))
-        return planDeletion(E, VonDir_ + below, T, true, VonDir_, NachDir_);
+        return planDeletion(E, VonDir_ + below, T, true);
     walkNewFolder(T, below, Unterverz);
 }
 
@@ -170,7 +170,7 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
     if (walkBoth(statPath(S, source, &error), source, error, S, below, Unterverz)) return;
     if (LetztDat_ > accessAge(E) && keptAsUndone(NachDir_ + below).empty() &&
         !keptForUse(NachDir_ + below))
-        return planDeletion(E, NachDir_ + below, S, false, NachDir_, VonDir_);
+        return planDeletion(E, NachDir_ + below, S, false);
     walkNewFolder(S, below, Unterverz);
 }
 
@@ -205,9 +205,7 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
 void Vergleiche::walkNewFolder(const std::string& folder, const std::string& below,
                                const std::string& Unterverz) {
     if (Probelauf()) {
-        plan(folder.compare(0, NachDir_.size(), NachDir_) == 0 ? "Herkunft -> Ziel"
-                                                               : "Ziel -> Herkunft",
-             "Verzeichnis anlegen", folder, "neu");
+        plan(directionOf(folder), "Verzeichnis anlegen", folder, "neu");
     } else if (const int error = createFolder(folder); error != 0) {
         log(1, "]: Verzeichnis nicht angelegt: " + folder + " (" + errorText(error) + ")");
         ++Ergebnis.fehler;

@@ -254,6 +254,34 @@ int createWriteExclusive(const std::string& path, mode_t mode, FileHandle& file)
     return 0;
 }
 
+namespace {
+
+int notRegular(mode_t mode) {
+    return S_ISDIR(mode) ? EISDIR : EINVAL;
+}
+
+}  // namespace
+
+int readRegularFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return errno == ENOTDIR ? ENOENT : errno;
+    if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+    FileHandle file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) return errno;
+    // Checked again on what was opened: the path may have been replaced in between.
+    if (fstat(file.fd(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(file.fd(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
 int writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = write(fd, data, size);

@@ -83,6 +83,11 @@ int createWriteExclusive(const std::string& path, mode_t mode, FileHandle& file)
 // Writes all bytes, resuming after short writes. 0 or errno.
 int writeAll(int fd, const char* data, size_t size);
 
+// Reads a whole file, but only a regular one and without waiting: a pipe or device in its
+// place would stall the reader for ever. ENOENT when nothing is there (also when a parent is
+// no folder), EISDIR for a folder, EINVAL for anything else that is no regular file.
+int readRegularFile(const std::string& path, std::string& bytes);
+
 std::string errorText(int error);
 
 }  // namespace tandrel

@@ -84,36 +84,24 @@ std::string decodeText(std::string& text) {
     return {};
 }
 
-int readAll(int fd, std::string& text) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        if (n == 0) return 0;
-        text.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-std::string notAFile(const struct stat& st) {
-    return S_ISDIR(st.st_mode) ? "ist ein Ordner" : "ist keine gewöhnliche Datei";
-}
-
 // Reads the file's lines. A missing file has none; for a file that is there but cannot be
 // read, the reason is returned. Only a regular file is opened, and without waiting, so that
 // a pipe or device in its place can never stall the reader.
 std::string readLines(const std::string& path, std::vector<std::string>& lines) {
     lines.clear();
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? std::string() : errorText(errno);
-    if (!S_ISREG(st.st_mode)) return notAFile(st);
-    FileHandle file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.isOpen()) return errorText(errno);
-    if (fstat(file.fd(), &st) != 0) return errorText(errno);
-    if (!S_ISREG(st.st_mode)) return notAFile(st);
     std::string text;
-    if (const int error = readAll(file.fd(), text); error != 0) return errorText(error);
+    switch (const int error = readRegularFile(path, text)) {
+        case 0:
+            break;
+        case ENOENT:
+            return {};
+        case EISDIR:
+            return "ist ein Ordner";
+        case EINVAL:
+            return "ist keine gewöhnliche Datei";
+        default:
+            return errorText(error);
+    }
     if (std::string problem = decodeText(text); !problem.empty()) return problem;
     lines = splitLines(text);
     return {};

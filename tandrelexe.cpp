@@ -9,6 +9,9 @@
 #include "headless/commandline.h"
 #include "headless/headlessrun.h"
 #include "support/settings.h"
+#ifdef TANDREL_WITH_UI
+#include "ui/desktop.h"
+#endif
 
 namespace {
 
@@ -18,11 +21,24 @@ int terminalColumns() {
     return 80;
 }
 
+// No arguments, or the single argument "Boot": the desktop program.
+bool wantsDesktop(const std::vector<std::string>& arguments) {
+    return arguments.empty() || (arguments.size() == 1 && arguments[0] == "Boot");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (wantsDesktop(arguments)) {
+#ifdef TANDREL_WITH_UI
+        return tandrel::runDesktop(argc, argv, !arguments.empty());
+#else
+        std::cerr << "tandrel: ohne Oberfläche gebaut; tandrel --run VORGANGSDATEI\n";
+        return 2;
+#endif
+    }
     const tandrel::CommandLine line = tandrel::parseCommandLine(arguments);
     if (!line.error.empty()) {
         std::cerr << line.error << '\n' << tandrel::usageText() << "\nMehr mit: tandrel --help\n";

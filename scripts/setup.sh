@@ -3,7 +3,9 @@
 # arguments; does nothing when all is present.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev "$@")
+# Qt 6 Widgets for the windows; the svg plugins draw the program icon.
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libqt6svg6 qt6-svg-dev
+    fonts-dejavu-core "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -172,6 +172,9 @@ protected:
             dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
             alarm(60);                 // kept across exec: a program that hangs fails the test
             setenv("LC_ALL", "C", 1);  // system error texts in one language
+            unsetenv("DISPLAY");       // never a window from these tests
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("QT_QPA_PLATFORM");
             const uid_t nobody = 65534;
             if (asNobody && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
                              setresuid(nobody, nobody, nobody) != 0))
@@ -230,7 +233,8 @@ TEST_F(CliTest, ExitStatus) {
     }();
     writeFile(dir / "leer.kvd", "[Allgemein]\nAnzahl=0\nVersion=2\n");
     const Case cases[] = {
-        {"usage", {}, 2, "Aufruf: tandrel --run [OPTIONEN] VORGANGSDATEI...\n"},
+        {"usage", {"a.kvd"}, 2, "Aufruf: tandrel --run [OPTIONEN] VORGANGSDATEI...\n"},
+        {"desktop without a display", {}, 2, "keine Anzeige"},
         {"unknown option", {"--run", "--x", "a"}, 2, "Unbekannte Option: --x"},
         {"missing job file",
          {"--run", dir / "gibtsnicht.kvd"},

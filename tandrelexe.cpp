@@ -8,6 +8,7 @@
 
 #include "headless/commandline.h"
 #include "headless/headlessrun.h"
+#include "support/programfolder.h"
 #include "support/settings.h"
 #ifdef TANDREL_WITH_UI
 #include "ui/desktop.h"
@@ -26,12 +27,19 @@ bool wantsDesktop(const std::vector<std::string>& arguments) {
     return arguments.empty() || (arguments.size() == 1 && arguments[0] == "Boot");
 }
 
+// A folder that cannot be made or written is said once; the program goes on without it.
+void reportProgramFolderProblem() {
+    const std::string problem = tandrel::prepareProgramFolder(tandrel::programFolder());
+    if (!problem.empty()) std::cerr << "tandrel: " << problem << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (wantsDesktop(arguments)) {
+        reportProgramFolderProblem();
 #ifdef TANDREL_WITH_UI
         return tandrel::runDesktop(argc, argv, !arguments.empty());
 #else
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
         std::cout << tandrel::versionText(settings.readInteger("Allgemein", "Version", 1));
         return 0;
     }
+    reportProgramFolderProblem();
     return tandrel::runHeadless(line, std::cout, std::cerr, isatty(STDOUT_FILENO) != 0,
                                 terminalColumns());
 }

@@ -1,11 +1,8 @@
 #include "support/settings.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <map>
 
 namespace tandrel {
@@ -42,15 +39,6 @@ long startKeyNumber(const std::string& key) {
 }
 
 }  // namespace
-
-std::string programFolder() {
-    if (const char* home = std::getenv("TANDREL_HOME"); home && *home) return withSlash(home);
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "./";
-    const std::string exe(buffer, static_cast<size_t>(n));
-    return exe.substr(0, exe.rfind('/') + 1);
-}
 
 std::string settingsPath(const std::string& folder) {
     return withSlash(folder) + "Main.sda";

@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "support/inifile.h"
+#include "support/programfolder.h"
 
 namespace tandrel {
 
-// The program's folder with a trailing "/": TANDREL_HOME when set, else the executable's.
-std::string programFolder();
 // The one settings file: the program's folder + "Main.sda".
 std::string settingsPath(const std::string& folder);
 

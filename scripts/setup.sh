@@ -5,7 +5,7 @@ set -euo pipefail
 
 # Qt 6 Widgets for the windows; the svg plugins draw the program icon.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libqt6svg6 qt6-svg-dev
-    fonts-dejavu-core "$@")
+    fonts-dejavu-core desktop-file-utils man-db groff-base "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

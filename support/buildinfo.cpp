@@ -7,7 +7,7 @@ const char* buildTag() {
 }
 
 const char* programVersion() {
-    return "1.1.1.4";
+    return TANDREL_PROGRAM_VERSION;
 }
 
 }  // namespace tandrel

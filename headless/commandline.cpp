@@ -101,9 +101,10 @@ std::string helpText(const std::string& folder) {
            "  2  falscher Aufruf, oder eine Vorgangsdatei fehlt oder hat keinen ladbaren Vorgang\n"
            "  3  beendet, aber mit Fehlern oder offenen doppelten Änderungen\n"
            "\n"
-           "Programmordner: die Variable TANDREL_HOME, wenn sie gesetzt ist; sonst der Ordner\n"
-           "des Programms, wenn dort eine Main.sda liegt; sonst $XDG_DATA_HOME/tandrel (ohne\n"
-           "die Variable ~/.local/share/tandrel, beim ersten Start angelegt); jetzt " +
+           "Programmordner: die Variable TANDREL_HOME, wenn sie gesetzt ist; sonst der\n"
+           "Ordner des Programms, wenn dort eine Main.sda liegt; sonst\n"
+           "$XDG_DATA_HOME/tandrel (ohne die Variable ~/.local/share/tandrel, beim ersten\n"
+           "Start angelegt); jetzt " +
            folder +
            "\n"
            "Dort liegen Main.sda (die Einstellungen), Main.log (das Protokoll, wenn LDat in\n"

@@ -14,7 +14,7 @@ rm -f build-package/tandrel_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
 deb=$(ls build-package/tandrel_*.deb)
 echo "--- Paket: $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --field "$deb"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "package: the install check needs root; skipped" >&2

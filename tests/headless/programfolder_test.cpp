@@ -80,7 +80,9 @@ TEST_F(ProgramFolderTest, TheFirstRuleThatHoldsNamesTheFolder) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_TRUE(fs::is_directory(c.expected + "Laeufe"));
-        if (c.created) EXPECT_EQ(mode(c.expected), 0700);
+        if (c.created) {
+            EXPECT_EQ(mode(c.expected), 0700);
+        }
         fs::remove_all(c.expected);
         fs::remove_all(dir / "home");
     }

@@ -29,9 +29,17 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
-int propertyContext(const QObject* object) {
-    const QVariant value = object->property("helpContext");
-    return value.isValid() ? value.toInt() : 0;
+std::string contextTarget(int number) {
+    for (const HelpContext& context : helpContexts()) {
+        if (context.number == number) return context.target;
+    }
+    return {};
+}
+
+std::string propertyTarget(const QObject* object) {
+    if (const QVariant number = object->property("helpContext"); number.isValid())
+        return contextTarget(number.toInt());
+    return object->property("helpPage").toString().toStdString();
 }
 
 }  // namespace
@@ -84,10 +92,8 @@ void Help::showHelpOnHelp() {
 }
 
 void Help::showContext(int number) {
-    for (const HelpContext& context : helpContexts()) {
-        if (context.number == number) return showPage(context.target);
-    }
-    showContents();
+    const std::string target = contextTarget(number);
+    showPage(target.empty() ? kContentsPage : target);
 }
 
 void Help::command(int command) {
@@ -112,7 +118,10 @@ void Help::showPage(const std::string& target) {
         if (hash != std::string::npos)
             url.setFragment(QString::fromStdString(target.substr(hash + 1)));
     }
-    opener_(url);
+    if (opener_(url)) return;
+    log_.MainLog(1, "Haupt: Hilfe nicht geöffnet: " + url.toString().toStdString());
+    dialogs_.showError(
+        "Fehler", "Die Hilfeseite konnte nicht geöffnet werden:\r" + url.toString().toStdString());
 }
 
 std::string Help::findFolder() const {
@@ -131,18 +140,20 @@ bool Help::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
-    showContext(helpContextOf(watched));
+    const std::string target = helpTargetOf(watched);
+    showPage(target.empty() ? kContentsPage : target);
     return true;
 }
 
-int helpContextOf(QObject* object) {
+std::string helpTargetOf(QObject* object) {
     if (const auto* menu = qobject_cast<QMenu*>(object); menu && menu->activeAction()) {
-        if (const int number = propertyContext(menu->activeAction())) return number;
+        if (std::string target = propertyTarget(menu->activeAction()); !target.empty())
+            return target;
     }
     for (QObject* step = object; step; step = step->parent()) {
-        if (const int number = propertyContext(step)) return number;
+        if (std::string target = propertyTarget(step); !target.empty()) return target;
     }
-    return 0;
+    return {};
 }
 
 }  // namespace tandrel

@@ -54,8 +54,8 @@ public:
     // One of kContents, kSearch, kHelpOnHelp.
     void command(int command);
 
-    // Makes F1 anywhere in the application open the help of the focused control: the first
-    // "helpContext" property on the way from it up its parents (a menu's item first).
+    // Makes F1 anywhere in the application open the help of the focused control (see
+    // helpTargetOf); the contents when it has none.
     void installF1Handler();
 
 protected:
@@ -70,8 +70,10 @@ private:
     std::vector<std::string> folders_;
 };
 
-// The help context that F1 on this object opens: the active item of a menu, else the first
-// "helpContext" property from the object up its parents; 0 when there is none.
-int helpContextOf(QObject* object);
+// What F1 on this object opens, "page.html#anchor": the active item of a menu first, then
+// the object and its parents up to the window, each by its property "helpContext" (a number
+// of helpContexts()) or, for windows without a number, "helpPage" (a page of the help
+// folder, e.g. "fortschritt.html"). Empty when none of them has one.
+std::string helpTargetOf(QObject* object);
 
 }  // namespace tandrel

@@ -116,18 +116,24 @@ private slots:
         QVERIFY(dialogs.shown().empty());
     }
 
-    void theActiveMenuItemsContextComesFirst() {
+    void theActiveMenuItemComesFirstThenTheWayUp() {
         QMenu menu;
         menu.setProperty("helpContext", 200);
         QAction* about = menu.addAction("Inf&o...");
         about->setProperty("helpContext", 13);
         QAction* plain = menu.addAction("&Status");
         menu.setActiveAction(about);
-        QCOMPARE(helpContextOf(&menu), 13);
+        QCOMPARE(helpTargetOf(&menu), std::string("info.html#ctx13"));
         menu.setActiveAction(plain);
-        QCOMPARE(helpContextOf(&menu), 200);
+        QCOMPARE(helpTargetOf(&menu), std::string("hauptfenster.html#ctx200"));
+
+        QWidget progress;  // a window without a context number names its page
+        progress.setProperty("helpPage", "fortschritt.html");
+        QWidget inside(&progress);
+        inside.setProperty("helpContext", 999);  // unknown numbers do not count
+        QCOMPARE(helpTargetOf(&inside), std::string("fortschritt.html"));
         QWidget lonely;
-        QCOMPARE(helpContextOf(&lonely), 0);
+        QCOMPARE(helpTargetOf(&lonely), std::string());
     }
 
     void theMenuCommandsAndAMissingPageOpenWhatTheySay() {
@@ -156,6 +162,18 @@ private slots:
                                             contents, contents, contents};
         QVERIFY(opened == expected);
         QVERIFY(dialogs.shown().empty());
+    }
+
+    void aBrowserThatDoesNotOpenIsReported() {
+        test::FakeClock clock;
+        test::ScriptedDialogs dialogs;
+        LogWriter log(clock, dialogs, "Internetversion");
+        Help help(log, dialogs, [](const QUrl&) { return false; }, {source});
+        help.showContext(107);
+        const auto shown = dialogs.shown();
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown[0].text, "Die Hilfeseite konnte nicht geöffnet werden:\rfile://" + source +
+                                    "herunterfahren.html#ctx107");
     }
 
     void aMissingHelpFolderIsLoggedAndSaysWhereItLooked() {

@@ -1,5 +1,4 @@
 # Install rules and the Debian package (cpack -G DEB); included after every program target.
-include(GNUInstallDirs)
 
 install(TARGETS tandrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/tandrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -64,8 +64,9 @@ const std::vector<HelpContext>& helpContexts() {
     return contexts;
 }
 
-std::vector<std::string> helpFolders() {
-    const QString own = QString::fromStdString(executableFolder());
+std::vector<std::string> helpFolders(const std::string& programFolder) {
+    const QString own =
+        QString::fromStdString(programFolder.empty() ? executableFolder() : programFolder);
     std::vector<std::string> folders = {withSlash(own + "help"),
                                         withSlash(own + "../share/tandrel/help")};
     const std::string configured = withSlash(TANDREL_INSTALL_HELP_DIR);

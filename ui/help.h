@@ -25,8 +25,9 @@ const std::vector<HelpContext>& helpContexts();
 
 // The folders where the help pages are looked for, in order: "help/" beside the executable,
 // then the install's share/tandrel/help/ (relative to the executable, then the configured
-// one). Each with a trailing "/".
-std::vector<std::string> helpFolders();
+// one). Each with a trailing "/". The executable's folder is the running program's unless
+// given.
+std::vector<std::string> helpFolders(const std::string& programFolder = {});
 
 // Opens the help pages in the desktop's browser, at a help context's anchor or at one of the
 // pages of the help menu; F1 opens the context of the focused control. A missing help

@@ -164,6 +164,14 @@ private slots:
         QVERIFY(dialogs.shown().empty());
     }
 
+    void theHelpIsLookedForBesideTheProgramThenInTheInstall() {
+        const std::vector<std::string> folders = helpFolders("/opt/tandrel/bin/");
+        QVERIFY(folders.size() >= 2);
+        QCOMPARE(folders[0], std::string("/opt/tandrel/bin/help/"));
+        QCOMPARE(folders[1], std::string("/opt/tandrel/share/tandrel/help/"));
+        QCOMPARE(folders.back(), std::string(TANDREL_INSTALL_HELP_DIR) + "/");
+    }
+
     void aBrowserThatDoesNotOpenIsReported() {
         test::FakeClock clock;
         test::ScriptedDialogs dialogs;

@@ -22,9 +22,9 @@
 #include "support/fileio.h"
 #include "support/guard.h"
 #include "support/inifile.h"
+#include "support/logsnapshot.h"
 #include "support/settings.h"
 #include "support/settingskeys.h"
-#include "support/sharedflags.h"
 #include "ui/loglinesmodel.h"
 
 namespace tandrel {
@@ -69,7 +69,6 @@ TStatusfenster::TStatusfenster(const Ausfuehrliste& queue, std::string folder, c
     : QWidget(parent, Qt::Window), queue_(queue), clock_(clock), dialogs_(dialogs) {
     setObjectName(QStringLiteral("Statusfenster"));
     setWindowTitle(QStringLiteral("Statusfenster"));
-    setProperty("helpContext", 0);
 
     Seiten = new QTabWidget(this);
     Seiten->setObjectName(QStringLiteral("Seiten"));
@@ -209,14 +208,12 @@ bool TStatusfenster::LogNeu() {
     Aktuell = secondOfDay();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     std::string bytes;
-    int error = 0;
-    {
-        GuardHold hold(InUse, guardWaitKeepingPainted());
+    const int error = readLogSnapshot(Datei, bytes, guardWaitKeepingPainted(), [this] {
         Status->setText(QStringLiteral("Lädt LogDatei."));
         Status->repaint();
-        error = readRegularFile(Datei, bytes);
-    }
+    });
     if (error != 0) {
+        setStatus(QStringLiteral("Lädt LogDatei."));
         dialogs_.showError(
             "Fehler", "Die Logdatei " + Datei + " kann nicht gelesen werden.\r" + errorText(error));
         return false;
@@ -236,6 +233,7 @@ void TStatusfenster::finishRefresh() {
     Aktuell = std::max(secondOfDay() - Aktuell, 2);
     AutoLogRenewTimer->setInterval(Aktuell * 1000);
     Auto->setText(QStringLiteral("alle %1 Sekunden erneuern.").arg(Aktuell));
+    FormResize();
     const DateTimeParts now = decodeDateTime(clock_.now());
     char stamp[16];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", now.hour, now.minute, now.second);
@@ -247,9 +245,13 @@ void TStatusfenster::FormResize() {
     const int W = width() + kFrameWidth;
     const int H = height() + kFrameHeight;
     Seiten->setGeometry(0, 0, width(), H - 94);
-    Auto->setGeometry(0, H - 87, 169, 25);
-    Erneuer->setGeometry(176, H - 87, 89, 25);
-    Status->setGeometry(274, H - 87, W - 282, 25);
+    // Wider where this desktop's font needs it; the panel keeps its right edge.
+    const int autoWidth = std::max(169, Auto->sizeHint().width());
+    const int erneuerWidth = std::max(89, Erneuer->sizeHint().width());
+    const int statusLeft = autoWidth + 7 + erneuerWidth + 9;
+    Auto->setGeometry(0, H - 87, autoWidth, 25);
+    Erneuer->setGeometry(autoWidth + 7, H - 87, erneuerWidth, 25);
+    Status->setGeometry(statusLeft, H - 87, W - 8 - statusLeft, 25);
     OK->setGeometry(W - 113, H - 55, 105, 25);
     const int wide = (W - 168) / 2;
     Auftragsliste->setColumnWidth(0, kNarrowColumn);

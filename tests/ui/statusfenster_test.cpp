@@ -214,7 +214,7 @@ void StatusfensterTest::cannotBeMadeSmallerThanDesigned() {
     w->resize(600, 500);
     QCOMPARE(control<QPushButton>(*w, "OK")->geometry(),
              QRect(600 + 8 - 113, 500 + 28 - 55, 105, 25));
-    QCOMPARE(control<QLabel>(*w, "Status")->width(), 600 + 8 - 282);
+    QCOMPARE(control<QLabel>(*w, "Status")->geometry().right(), 600 - 1);
     QCOMPARE(control<QTableWidget>(*w, "Auftragsliste")->columnWidth(2), (600 + 8 - 168) / 2);
 }
 

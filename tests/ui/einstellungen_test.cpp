@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -42,6 +44,8 @@ private slots:
     void backupFolderCreatedWithLogLinesAndMarkerFile();
     void otherPoliciesDeleteTheMarkerFile();
     void choosingABackupFolderSwitchesToMove();
+    void standardFolderPickerHasItsTitle();
+    void longHintGoesToTheStatusBar();
     void cancelReloadsTitleBarCloseKeepsEdits();
     void refusedSettingsWriteIsReportedAndTheDialogCloses();
     void unmakeableBackupFolderIsReportedWithItsPath();
@@ -328,6 +332,33 @@ void EinstellungenTest::choosingABackupFolderSwitchesToMove() {
     d->findChild<QPushButton*>("SLWahl")->click();
     QCOMPARE(control<QLineEdit>(*d, "SLVerz")->text(), QString("/bak/neu"));
     QVERIFY(control<QRadioButton>(*d, "SLNie")->isChecked());
+}
+
+void EinstellungenTest::standardFolderPickerHasItsTitle() {
+    auto d = dialog();
+    QString title;
+    QString preset;
+    d->setFolderChooser([&](QWidget*, const QString& t, QString& folder) {
+        title = t;
+        preset = folder;
+        folder = "/home/anna/Auftraege";
+        return true;
+    });
+    control<QPushButton>(*d, "VerzWahl")->click();
+    QCOMPARE(title, QString("Bitte wählen Sie das Standardverzeichnis aus."));
+    QCOMPARE(preset.toStdString(), dir());
+    QCOMPARE(control<QLineEdit>(*d, "SyncVerz")->text(), QString("/home/anna/Auftraege"));
+}
+
+void EinstellungenTest::longHintGoesToTheStatusBar() {
+    auto d = dialog();
+    d->show();
+    auto* slNie = control<QRadioButton>(*d, "SLNie");
+    QCOMPARE(slNie->toolTip(), QString("Auf gelöschte Dateien wird nicht eingegangen"));
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QCoreApplication::sendEvent(slNie, &enter);
+    QCOMPARE(control<QStatusBar>(*d, "StatusBar")->currentMessage(),
+             QString("Achtung! Datei bleibt einseitig stehen!"));
 }
 
 void EinstellungenTest::cancelReloadsTitleBarCloseKeepsEdits() {

@@ -49,9 +49,10 @@ void grabPages(QWidget& window, QTabWidget& pages, const QString& dir, const QSt
 
 }  // namespace
 
+namespace tandrel {
+
 // Both windows on fixtures, each page grabbed to dir.
 void shootStatusAndSettings(const QString& dir) {
-    using namespace tandrel;
     QTemporaryDir folder;
     writeFixtures(folder.path());
     const std::string home = folder.path().toStdString() + "/";
@@ -85,3 +86,5 @@ void shootStatusAndSettings(const QString& dir) {
     grabPages(settings, *settings.findChild<QTabWidget*>("Seiten"), dir, "einstellungen",
               {"programm", "synchronisation", "hauptprogramm", "editor"});
 }
+
+}  // namespace tandrel

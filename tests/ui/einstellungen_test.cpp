@@ -37,6 +37,7 @@ private slots:
     void missingFileShowsTheDefaultsAndOkWritesThemInOrder();
     void badValuesShowClampedAndOkWritesValidValues();
     void debugBuildOffersEveryLevel();
+    void aTypedRotationModeIsWrittenAsNoItem();
     void roundTripKeepsEveryValue();
     void upDownClampsAndTexts();
     void visibilityRules();
@@ -173,6 +174,17 @@ void EinstellungenTest::debugBuildOffersEveryLevel() {
     QCOMPARE(control<QComboBox>(*d, "LogLev")->count(), 10);
     QCOMPARE(control<QComboBox>(*d, "LogLev")->currentText(),
              QString("9 - Ausführliches Debugging"));
+}
+
+void EinstellungenTest::aTypedRotationModeIsWrittenAsNoItem() {
+    auto d = dialog();
+    auto* rotation = control<QComboBox>(*d, "Logrotieren");
+    rotation->setEditText("7 - Stündlich");
+    control<QPushButton>(*d, "Ja")->click();
+    QCOMPARE(IniFile(dir("Main.sda")).readInteger("Allgemein", "LArt", 99), -1);
+    rotation->setCurrentIndex(3);
+    control<QPushButton>(*d, "Ja")->click();
+    QCOMPARE(IniFile(dir("Main.sda")).readInteger("Allgemein", "LArt", 99), 3);
 }
 
 void EinstellungenTest::roundTripKeepsEveryValue() {

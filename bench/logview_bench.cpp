@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     double worstGuard = 0;
     for (int round = 0; round < rounds; ++round) {
         probe.takeLongest();
+        const std::clock_t cpuStart = std::clock();
         const auto start = Clock::now();
         if (round == 0)
             pages->setCurrentIndex(1);  // the first showing of the page
@@ -99,9 +101,14 @@ int main(int argc, char** argv) {
             erneuer->click();
         window.repaint();
         const double shown = millisecondsSince(start);
+        // Processor time of the whole program, the probe's few takes included: on a busy
+        // machine it tells what the refresh costs apart from waiting for a processor.
+        const double cpu = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         const double guard = probe.takeLongest();
-        std::printf("round %d: shown after %.0f ms, log guard waited for at most %.1f ms\n",
-                    round + 1, shown, guard);
+        std::printf(
+            "round %d: shown after %.0f ms (%.0f ms processor time), log guard waited for "
+            "at most %.1f ms\n",
+            round + 1, shown, cpu, guard);
         worstShow = std::max(worstShow, shown);
         worstGuard = std::max(worstGuard, guard);
     }

@@ -12,6 +12,7 @@
 #include "support/fileio.h"
 #include "support/inifile.h"
 #include "support/settings.h"
+#include "support/settingskeys.h"
 #include "support/sharedflags.h"
 
 namespace tandrel {
@@ -191,8 +192,8 @@ bool LogWriter::appendMessage(const FileHandle& file, const std::string& stamp,
     if (TestUse > 0) {
         if (TestUse > MaxP_) {
             MaxP_ = TestUse;
-            if (!IniFile(settingsPath(HPfad_)).writeInteger("Allgemein", "MaxP", MaxP_))
-                return false;
+            IniFile settings(settingsPath(HPfad_));
+            if (!writeSetting(settings, settingkeys::MaxP, MaxP_)) return false;
         }
         ++AnzP_;
         if (LogLevel_ >= 9 &&
@@ -216,7 +217,7 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
         LogLevel_ = previousLevel;
         return;
     }
-    int32_t level = ini.readInteger("Allgemein", "LLev", 0);
+    int32_t level = readSetting(ini, settingkeys::LLev);
     if (buildTag_ != kDebugBuildTag) level = std::min(level, kHighestPlainLevel);
 
     GuardHold hold(InUse, wait_);
@@ -226,12 +227,12 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     AnzP_ = 0;
     WeiterLog_ = true;
     unmovedReported_ = false;
-    Datei_ = ini.readString("Allgemein", "LDat", Pfad + "Main.log");
+    Datei_ = readSetting(ini, settingkeys::LDat, Pfad);
     ++generation_;
-    LogWarnung_ = ini.readBool("Allgemein", "LWarn", true);
-    Rotieren_ = ini.readInteger("Allgemein", "LArt", 0);
-    Value_ = ini.readInteger("Allgemein", "LAnz", 0);
-    MaxP_ = ini.readInteger("Allgemein", "MaxP", 0);
+    LogWarnung_ = readSetting(ini, settingkeys::LWarn);
+    Rotieren_ = readSetting(ini, settingkeys::LArt);
+    Value_ = readSetting(ini, settingkeys::LAnz);
+    MaxP_ = readSetting(ini, settingkeys::MaxP);
     LogLevel_ = level;
 
     if (Start == 0) {

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <map>
 
-namespace tandrel {
-namespace {
+#include "support/settingskeys.h"
 
-constexpr const char* kAllgemein = "Allgemein";
-constexpr const char* kData = "Data";
-constexpr const char* kHaupt = "Hauptprogramm";
-constexpr const char* kFormExe = "FormExe";
-constexpr const char* kStart = "Start";
+namespace tandrel {
+
+using namespace settingkeys;
+
+namespace {
 
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -47,24 +46,23 @@ std::string settingsPath(const std::string& folder) {
 IniResult IniLesen(const std::string& folder, RunSettings& s) {
     const IniFile ini(settingsPath(folder));
     if (!ini.readError().empty()) return {false, ini.readError()};
-    ini.readInteger(kAllgemein, "Version", 1);
-    s.WarnungZeigen = ini.readBool(kData, "Warnungen", false);
-    s.FehlerZeigen = ini.readBool(kData, "Fehler", false);
-    if (ini.readInteger(kData, "SyncDirData", 0) > 0)
-        s.SyncDir = ini.readString(kData, "SyncDir", s.SyncDir);
-    s.LoeschArt = static_cast<int8_t>(ini.readInteger(kData, "Loeschen", 1));
-    s.LoeschVerz = ini.readString(kData, "LoeschenWohin", withSlash(folder) + "Loesch");
-    s.AnzahlSyncWert = static_cast<int8_t>(ini.readInteger(kData, "AnzSync", 1));
-    s.BootOK = ini.readBool(kHaupt, "Boot", true);
-    s.TimeOK = ini.readBool(kHaupt, "Zeit", true);
-    s.IdleOK = ini.readBool(kHaupt, "Idle", true);
-    s.ShutdownOK = ini.readBool(kHaupt, "Shut", true);
-    s.ZeitBootWert = ini.readInteger(kHaupt, "BootZeit", 5);
-    s.ZeitLeerlaufWert = ini.readInteger(kHaupt, "IdleZeit", 5);
-    s.HintAn = ini.readBool(kAllgemein, "Hint", true);
-    s.Haltezeit = ini.readInteger(kHaupt, "Haltezeit", 1);
-    const double wartezeit = ini.readInteger(kHaupt, "Wartezeit", 0);
-    switch (ini.readInteger(kHaupt, "WartezeitE", 0)) {
+    readSetting(ini, Version);
+    s.WarnungZeigen = readSetting(ini, Warnungen);
+    s.FehlerZeigen = readSetting(ini, Fehler);
+    if (readSetting(ini, SyncDirData) > 0) s.SyncDir = readSettingOr(ini, SyncDir, s.SyncDir);
+    s.LoeschArt = static_cast<int8_t>(readSetting(ini, Loeschen));
+    s.LoeschVerz = readSetting(ini, LoeschenWohin, withSlash(folder));
+    s.AnzahlSyncWert = static_cast<int8_t>(readSetting(ini, AnzSync));
+    s.BootOK = readSetting(ini, Boot);
+    s.TimeOK = readSetting(ini, Zeit);
+    s.IdleOK = readSetting(ini, Idle);
+    s.ShutdownOK = readSetting(ini, Shut);
+    s.ZeitBootWert = readSetting(ini, BootZeit);
+    s.ZeitLeerlaufWert = readSetting(ini, IdleZeit);
+    s.HintAn = readSetting(ini, Hint);
+    s.Haltezeit = readSetting(ini, Haltezeit);
+    const double wartezeit = readSetting(ini, Wartezeit);
+    switch (readSetting(ini, WartezeitE)) {
         case 0:
             s.WarteZeit = wartezeit / 1440;
             break;
@@ -83,23 +81,23 @@ IniResult IniLesen(const std::string& folder, RunSettings& s) {
 WindowGeometry readWindowGeometry(const std::string& folder) {
     const IniFile ini(settingsPath(folder));
     WindowGeometry g;
-    g.Hoehe = ini.readInteger(kFormExe, "Hoehe", 400);
-    g.Breite = ini.readInteger(kFormExe, "Breite", 427);
-    g.PosS = ini.readInteger(kFormExe, "PosS", 0);
+    g.Hoehe = readSetting(ini, Hoehe);
+    g.Breite = readSetting(ini, Breite);
+    g.PosS = readSetting(ini, PosSExe);
     if (g.PosS == 1) {
-        g.PosY = ini.readInteger(kFormExe, "PosY", 0);
-        g.PosX = ini.readInteger(kFormExe, "PosX", 0);
+        g.PosY = readSetting(ini, PosY);
+        g.PosX = readSetting(ini, PosX);
     }
     return g;
 }
 
 int32_t readHaltezeit(const std::string& folder) {
-    return IniFile(settingsPath(folder)).readInteger(kHaupt, "Haltezeit", 1);
+    return readSetting(IniFile(settingsPath(folder)), Haltezeit);
 }
 
 std::vector<std::string> readStartFiles(const std::string& folder) {
     const IniFile ini(settingsPath(folder));
-    const int32_t count = ini.readInteger(kStart, "Anzahl", 0);
+    const int32_t count = readSetting(ini, Anzahl);
     // Looked up by the keys present, so a count far above them costs nothing.
     std::map<long, std::string> found;
     for (const std::string& key : ini.keys(kStart)) {
@@ -115,23 +113,22 @@ std::vector<std::string> readStartFiles(const std::string& folder) {
 IniResult writeStartFiles(const std::string& folder, const std::vector<std::string>& paths) {
     IniFile ini(settingsPath(folder));
     if (IniResult r = ini.eraseSection(kStart); !r) return r;
-    if (IniResult r = ini.writeInteger(kStart, "Anzahl", 0); !r) return r;
+    if (IniResult r = writeSetting(ini, Anzahl, 0); !r) return r;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (IniResult r = ini.writeString(kStart, startKey(i + 1), paths[i]); !r) return r;
     }
-    return ini.writeInteger(kStart, "Anzahl", static_cast<int64_t>(paths.size()));
+    return writeSetting(ini, Anzahl, static_cast<int64_t>(paths.size()));
 }
 
 IniResult writeProgramEnd(const std::string& folder, const WindowGeometry& geometry,
                           const std::string& syncDir) {
     IniFile ini(settingsPath(folder));
-    if (IniResult r = ini.writeInteger(kAllgemein, "Version", 1); !r) return r;
-    if (IniResult r = ini.writeInteger(kFormExe, "Hoehe", geometry.Hoehe); !r) return r;
-    if (IniResult r = ini.writeInteger(kFormExe, "Breite", geometry.Breite); !r) return r;
-    if (IniResult r = ini.writeInteger(kFormExe, "PosY", geometry.PosY); !r) return r;
-    if (IniResult r = ini.writeInteger(kFormExe, "PosX", geometry.PosX); !r) return r;
-    if (ini.readInteger(kData, "SyncDirData", 0) == 2)
-        return ini.writeString(kData, "SyncDir", syncDir);
+    if (IniResult r = writeSetting(ini, Version, 1); !r) return r;
+    if (IniResult r = writeSetting(ini, Hoehe, geometry.Hoehe); !r) return r;
+    if (IniResult r = writeSetting(ini, Breite, geometry.Breite); !r) return r;
+    if (IniResult r = writeSetting(ini, PosY, geometry.PosY); !r) return r;
+    if (IniResult r = writeSetting(ini, PosX, geometry.PosX); !r) return r;
+    if (readSetting(ini, SyncDirData) == 2) return writeSetting(ini, SyncDir, syncDir);
     return {};
 }
 

@@ -1,0 +1,90 @@
+#include "support/einstellungswerte.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/quietdialogs.h"
+#include "tests/fakes/fakeclock.h"
+#include "tests/fakes/tempdir.h"
+
+namespace tandrel {
+namespace {
+
+using test::fileExists;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// Saves the defaults with policy 3 as the unprivileged user; 0 when the save was refused
+// naming expected, and nothing was written.
+int saveAsNobodyRefused(const std::string& folder, const std::string& expected) {
+    return test::runAsNobody([&] {
+        test::FakeClock clock;
+        QuietDialogs dialogs;
+        LogWriter log(clock, dialogs, "Internetversion");
+        EinstellungenWerte w;
+        loadEinstellungen(folder, "Internetversion", w);
+        w.Loeschen = 3;
+        const IniResult r = saveEinstellungen(folder, w, log);
+        if (r) return 1;
+        if (r.message.find(expected) == std::string::npos) return 2;
+        return 0;
+    });
+}
+
+TEST(SaveEinstellungen, AReadOnlyProgramFolderRefusesAndNothingIsWritten) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "ro");
+    writeFile(dir / "ro/Main.sda", "[Data]\nAnzSync=2\n");
+    chmod((dir / "ro/Main.sda").c_str(), 0666);
+    chmod((dir / "ro").c_str(), 0555);
+    EXPECT_EQ(saveAsNobodyRefused(dir / "ro/", dir / "ro/Main.sda"), 0);
+    EXPECT_EQ(readFile(dir / "ro/Main.sda"), "[Data]\nAnzSync=2\n");
+    EXPECT_FALSE(fileExists(dir / "ro/Loesch"));
+}
+
+TEST(SaveEinstellungen, AReadOnlySettingsFileRefusesAndStaysAsItWas) {
+    TempDir dir;
+    writeFile(dir / "Main.sda", "[Data]\nAnzSync=2\n");
+    test::giveToNobody(dir.path());
+    chmod((dir / "Main.sda").c_str(), 0444);
+    EXPECT_EQ(saveAsNobodyRefused(dir.path(), dir / "Main.sda"), 0);
+    EXPECT_EQ(readFile(dir / "Main.sda"), "[Data]\nAnzSync=2\n");
+    EXPECT_FALSE(fileExists(dir / "Loesch"));
+}
+
+TEST(SaveEinstellungen, ABackupFolderThatCannotBeCreatedIsNamed) {
+    TempDir dir;
+    test::giveToNobody(dir.path());
+    std::filesystem::create_directory(dir / "gesperrt");
+    chmod((dir / "gesperrt").c_str(), 0555);
+    writeFile(dir / "Main.sda", "[Data]\nLoeschenWohin=" + dir / "gesperrt/Loesch" + "\n");
+    test::giveToNobody(dir / "Main.sda");
+    EXPECT_EQ(saveAsNobodyRefused(dir.path(), dir / "gesperrt/Loesch/"), 0);
+    EXPECT_FALSE(fileExists(dir / "gesperrt/Loesch"));
+    // The keys before the backup folder were written.
+    EXPECT_NE(readFile(dir / "Main.sda").find("Loeschen=3"), std::string::npos);
+}
+
+TEST(SaveEinstellungen, AnEmptyOrRelativeBackupFolderIsRefused) {
+    TempDir dir;
+    test::FakeClock clock;
+    QuietDialogs dialogs;
+    LogWriter log(clock, dialogs, "Internetversion");
+    for (const char* folder : {"", "Loesch", "./Loesch"}) {
+        EinstellungenWerte w;
+        w.Loeschen = 3;
+        w.SLVerz = folder;
+        const IniResult r = saveEinstellungen(dir.path(), w, log);
+        EXPECT_FALSE(r) << folder;
+        EXPECT_NE(r.message.find(std::string("\"") + folder + "\""), std::string::npos) << folder;
+        EXPECT_FALSE(fileExists("/Sync.dat"));
+        EXPECT_FALSE(fileExists(std::string(folder) + "/Sync.dat")) << folder;
+    }
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -1,0 +1,224 @@
+#include "ui/statusfenster.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <list>
+#include <memory>
+
+#include "support/datetime.h"
+#include "support/fileio.h"
+#include "tests/fakes/fakeclock.h"
+#include "tests/fakes/scripteddialogs.h"
+#include "tests/fakes/tempdir.h"
+
+namespace tandrel {
+
+using test::writeFile;
+
+class StatusfensterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void queueRowsForTimedForcedAndRunningEntries();
+    void emptyQueueSaysSo();
+    void intervalIsTheTimeTheLastRefreshTook();
+    void timerRunsOnlyWhileShownAndTicked();
+    void firstVisibleLineKeptAcrossARefresh();
+    void missingLogFileIsReportedAndTheListKept();
+    void cannotBeMadeSmallerThanDesigned();
+
+private:
+    std::unique_ptr<TStatusfenster> window() {
+        return std::make_unique<TStatusfenster>(queue_, temp_->path(), clock_, *dialogs_);
+    }
+    template <typename W>
+    static W* control(QWidget& w, const char* name) {
+        W* found = w.findChild<W*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+    static void showLogPage(TStatusfenster& w) {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        control<QTabWidget>(w, "Seiten")->setCurrentIndex(1);
+    }
+    static int firstVisibleRow(TStatusfenster& w) {
+        return control<QListView>(w, "LogAnzeige")->indexAt(QPoint(1, 1)).row();
+    }
+    void writeLog(int lines) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
+        writeFile(*temp_ / "Main.log", text);
+    }
+
+    std::unique_ptr<test::TempDir> temp_;
+    std::unique_ptr<test::ScriptedDialogs> dialogs_;
+    test::FakeClock clock_{encodeDateTime(2026, 12, 15, 16, 0, 0)};
+    Ausfuehrliste queue_;
+    std::list<TVergleichThread> pairs_;
+    std::list<TZeitpunkt> points_;
+};
+
+void StatusfensterTest::init() {
+    temp_ = std::make_unique<test::TempDir>();
+    dialogs_ = std::make_unique<test::ScriptedDialogs>();
+    queue_ = {};
+}
+
+void StatusfensterTest::cleanup() {
+    dialogs_.reset();
+    temp_.reset();
+}
+
+void StatusfensterTest::queueRowsForTimedForcedAndRunningEntries() {
+    const TDateTime due = encodeDateTime(2026, 12, 15, 17, 5, 9);
+    TVergleichThread& running = pairs_.emplace_back();
+    running.VonDir = "/laeuft/von";
+    running.NachDir = "/laeuft/nach";
+    running.Handle = reinterpret_cast<Vergleiche*>(&pairs_);  // a run in progress, never followed
+    TVergleichThread& forced = pairs_.emplace_back();
+    forced.VonDir = "/home/anna/Dokumente/Projekte/Zweitausendsechsundzwanzig/Berichte";
+    forced.NachDir = "/media/stick/b";
+    TVergleichThread& timed = pairs_.emplace_back();
+    timed.VonDir = "/zeit/von";
+    timed.NachDir = "/zeit/nach";
+    queue_.insertTimed({due, &points_.emplace_back(), false, &timed, false});
+    queue_.insertRequest({0, nullptr, true, &running, false});
+    queue_.insertRequest({0, nullptr, true, &forced, true});
+
+    auto w = window();
+    w->show();
+    auto* grid = control<QTableWidget>(*w, "Auftragsliste");
+    QCOMPARE(grid->rowCount(), 3);
+    const QString expected[3][2] = {{"Läuft", "Soll"},
+                                    {"Wartet", "Soll"},
+                                    {"Wartet", QString::fromStdString(systemLongTime(due))}};
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(grid->item(row, 0)->text(), expected[row][0]);
+        QCOMPARE(grid->item(row, 1)->text(), expected[row][1]);
+    }
+    QCOMPARE(grid->item(0, 2)->text(), QString("/laeuft/von"));
+    QCOMPARE(grid->item(2, 3)->text(), QString("/zeit/nach"));
+    // A folder wider than its column is shortened with "..", keeping its last level.
+    const QString shortened = grid->item(1, 2)->text();
+    QVERIFY2(shortened.contains("..") && shortened.endsWith("/Berichte"), qPrintable(shortened));
+    QVERIFY(grid->fontMetrics().horizontalAdvance(shortened) <= grid->columnWidth(2));
+    QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("Läuft"));
+    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QString("Nach"));
+}
+
+void StatusfensterTest::emptyQueueSaysSo() {
+    auto w = window();
+    auto* grid = control<QTableWidget>(*w, "Auftragsliste");
+    QCOMPARE(grid->rowCount(), 1);
+    QCOMPARE(grid->item(0, 2)->text(), QString("kein Auftrag vorhanden."));
+    QVERIFY(!grid->item(0, 0));
+}
+
+void StatusfensterTest::intervalIsTheTimeTheLastRefreshTook() {
+    auto w = window();
+    w->show();
+    auto* autoBox = control<QCheckBox>(*w, "Auto");
+    auto* timer = control<QTimer>(*w, "AutoLogRenewTimer");
+    QCOMPARE(autoBox->text(), QString("alle 2 Sekunden erneuern."));
+    QCOMPARE(timer->interval(), 2000);
+
+    // The refresh reads the clock when it begins; by its end 5 s have passed.
+    clock_.onNow = [this] { clock_.onNow = [this] { clock_.advanceSeconds(5); }; };
+    autoBox->click();
+    control<QPushButton>(*w, "Erneuer")->click();
+    QCOMPARE(autoBox->text(), QString("alle 5 Sekunden erneuern."));
+    QCOMPARE(timer->interval(), 5000);
+    QVERIFY(timer->isActive());
+    QCOMPARE(control<QLabel>(*w, "Status")->text(), QString("16:00:05 erneuert."));
+
+    control<QPushButton>(*w, "Erneuer")->click();
+    QCOMPARE(autoBox->text(), QString("alle 2 Sekunden erneuern."));
+    QCOMPARE(timer->interval(), 2000);
+}
+
+void StatusfensterTest::timerRunsOnlyWhileShownAndTicked() {
+    auto w = window();
+    auto* autoBox = control<QCheckBox>(*w, "Auto");
+    auto* timer = control<QTimer>(*w, "AutoLogRenewTimer");
+    autoBox->click();
+    QVERIFY(!timer->isActive());
+    w->show();
+    QVERIFY(timer->isActive());
+    control<QPushButton>(*w, "OK")->click();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!timer->isActive());
+    w->show();
+    autoBox->click();
+    QVERIFY(!timer->isActive());
+}
+
+void StatusfensterTest::firstVisibleLineKeptAcrossARefresh() {
+    writeLog(1000);
+    auto w = window();
+    showLogPage(*w);
+    auto* list = control<QListView>(*w, "LogAnzeige");
+    QCOMPARE(list->model()->rowCount(), 1000);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), QString("Zeile 0"));
+    list->scrollTo(list->model()->index(500, 0), QAbstractItemView::PositionAtTop);
+    QCOMPARE(firstVisibleRow(*w), 500);
+
+    writeLog(1200);
+    control<QPushButton>(*w, "Erneuer")->click();
+    QCOMPARE(list->model()->rowCount(), 1200);
+    QCOMPARE(firstVisibleRow(*w), 500);
+    QCOMPARE(list->model()->index(500, 0).data().toString(), QString("Zeile 500"));
+}
+
+void StatusfensterTest::missingLogFileIsReportedAndTheListKept() {
+    writeLog(30);
+    auto w = window();
+    showLogPage(*w);
+    auto* list = control<QListView>(*w, "LogAnzeige");
+    QCOMPARE(list->model()->rowCount(), 30);
+    control<QCheckBox>(*w, "Auto")->click();
+    QVERIFY(dialogs_->shown().empty());
+
+    std::remove((*temp_ / "Main.log").c_str());
+    control<QPushButton>(*w, "Erneuer")->click();
+    const auto shown = dialogs_->shown();
+    QCOMPARE(shown.size(), size_t{1});
+    QVERIFY(shown[0].text.find(*temp_ / "Main.log") != std::string::npos);
+    QVERIFY(shown[0].text.find(errorText(ENOENT)) != std::string::npos);
+    QCOMPARE(list->model()->rowCount(), 30);
+    QCOMPARE(control<QLabel>(*w, "Status")->text(), QString("Lädt LogDatei."));
+    QVERIFY(!control<QTimer>(*w, "AutoLogRenewTimer")->isActive());
+
+    // A new file in its place is shown at the next refresh.
+    writeLog(3);
+    control<QPushButton>(*w, "Erneuer")->click();
+    QCOMPARE(list->model()->rowCount(), 3);
+}
+
+void StatusfensterTest::cannotBeMadeSmallerThanDesigned() {
+    auto w = window();
+    w->show();
+    w->resize(100, 100);
+    // 441 x 327 with the designed frame of 8 x 28 pixels.
+    QCOMPARE(w->size(), QSize(433, 299));
+    w->resize(600, 500);
+    QCOMPARE(control<QPushButton>(*w, "OK")->geometry(),
+             QRect(600 + 8 - 113, 500 + 28 - 55, 105, 25));
+    QCOMPARE(control<QLabel>(*w, "Status")->geometry().right(), 600 - 1);
+    QCOMPARE(control<QTableWidget>(*w, "Auftragsliste")->columnWidth(2), (600 + 8 - 168) / 2);
+}
+
+}  // namespace tandrel
+
+QTEST_MAIN(tandrel::StatusfensterTest)
+#include "statusfenster_test.moc"

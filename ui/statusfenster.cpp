@@ -1,0 +1,278 @@
+#include "ui/statusfenster.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "engine/texthelpers.h"
+#include "jobs/queuesnapshot.h"
+#include "support/fileio.h"
+#include "support/guard.h"
+#include "support/inifile.h"
+#include "support/logsnapshot.h"
+#include "support/settings.h"
+#include "support/settingskeys.h"
+#include "ui/loglinesmodel.h"
+
+namespace tandrel {
+namespace {
+
+// The frame of the window as designed: its outer size is the client size plus this.
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 28;
+constexpr int kNarrowColumn = 64;
+constexpr int kCellPadding = 6;
+
+class GridTextWidth : public TextWidth {
+public:
+    explicit GridTextWidth(const QFont& font) : metrics_(font) {}
+    int width(const std::string& text) const override {
+        return metrics_.horizontalAdvance(QString::fromStdString(text));
+    }
+
+private:
+    QFontMetrics metrics_;
+};
+
+// Waiting for the log guard keeps the window painted but takes no clicks, so that no second
+// refresh starts inside the first.
+GuardWait guardWaitKeepingPainted() {
+    GuardWait wait;
+    wait.sleep = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    return wait;
+}
+
+QTableWidgetItem* cell(const std::string& text) {
+    return new QTableWidgetItem(QString::fromStdString(text));
+}
+
+}  // namespace
+
+TStatusfenster::TStatusfenster(const Ausfuehrliste& queue, std::string folder, const Clock& clock,
+                               Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), queue_(queue), clock_(clock), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("Statusfenster"));
+    setWindowTitle(QStringLiteral("Statusfenster"));
+
+    Seiten = new QTabWidget(this);
+    Seiten->setObjectName(QStringLiteral("Seiten"));
+    Seiten->addTab(buildAuftraegePage(), QStringLiteral("Aufträge"));
+    Seiten->addTab(buildLogPage(), QStringLiteral("Logdatei"));
+    connect(Seiten, &QTabWidget::currentChanged, this, &TStatusfenster::refresh);
+
+    Auto = new QCheckBox(QStringLiteral("automatisch erneuern"), this);
+    Auto->setObjectName(QStringLiteral("Auto"));
+    connect(Auto, &QCheckBox::clicked, this, &TStatusfenster::AutoClick);
+    Erneuer = new QPushButton(QStringLiteral("Jetzt erneuern"), this);
+    Erneuer->setObjectName(QStringLiteral("Erneuer"));
+    connect(Erneuer, &QPushButton::clicked, this, &TStatusfenster::refresh);
+    Status = new QLabel(QStringLiteral("Leer."), this);
+    Status->setObjectName(QStringLiteral("Status"));
+    Status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Status->setLineWidth(2);
+    Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    OK = new QPushButton(QStringLiteral("OK"), this);
+    OK->setObjectName(QStringLiteral("OK"));
+    connect(OK, &QPushButton::clicked, this, &QWidget::hide);
+    AutoLogRenewTimer = new QTimer(this);
+    AutoLogRenewTimer->setObjectName(QStringLiteral("AutoLogRenewTimer"));
+    connect(AutoLogRenewTimer, &QTimer::timeout, this, &TStatusfenster::refresh);
+
+    setMinimumSize(441 - kFrameWidth, 327 - kFrameHeight);
+    setGeometry(216, 177, 433, 299);
+    FormResize();
+    FormCreate(folder);
+}
+
+TStatusfenster::~TStatusfenster() = default;
+
+QWidget* TStatusfenster::buildAuftraegePage() {
+    Auftraege = new QWidget;
+    Auftraege->setObjectName(QStringLiteral("Auftraege"));
+    auto* column = new QVBoxLayout(Auftraege);
+    column->setContentsMargins(4, 4, 4, 4);
+    MainText = new QLabel(QStringLiteral(
+        "Diese Liste enthält alle Aufträge in der Reihenfolge, wie sie abgearbeitet werden. "
+        "Dabei wurde noch nicht geprüft, ob diese Aufträge vom Wochentag her auszuführen sind. "
+        "Ein Auftrag läuft, wenn der Abgleich der hier angegebenen Dateien durchgeführt wird."));
+    MainText->setObjectName(QStringLiteral("MainText"));
+    MainText->setWordWrap(true);
+    Auftragsliste = new QTableWidget(0, 4);
+    Auftragsliste->setObjectName(QStringLiteral("Auftragsliste"));
+    Auftragsliste->setHorizontalHeaderLabels({QStringLiteral("Läuft"), QStringLiteral("Zeit"),
+                                              QStringLiteral("Von"), QStringLiteral("Nach")});
+    Auftragsliste->verticalHeader()->setVisible(false);
+    Auftragsliste->verticalHeader()->setDefaultSectionSize(18);
+    Auftragsliste->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Auftragsliste->setSelectionBehavior(QAbstractItemView::SelectRows);
+    column->addWidget(MainText);
+    column->addWidget(Auftragsliste, 1);
+    return Auftraege;
+}
+
+QWidget* TStatusfenster::buildLogPage() {
+    LogDateien = new QWidget;
+    LogDateien->setObjectName(QStringLiteral("LogDateien"));
+    auto* column = new QVBoxLayout(LogDateien);
+    column->setContentsMargins(0, 0, 0, 0);
+    logLines_ = new LogLinesModel(this);
+    LogAnzeige = new QListView;
+    LogAnzeige->setObjectName(QStringLiteral("LogAnzeige"));
+    LogAnzeige->setModel(logLines_);
+    LogAnzeige->setUniformItemSizes(true);
+    LogAnzeige->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LogAnzeige->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    column->addWidget(LogAnzeige);
+    return LogDateien;
+}
+
+void TStatusfenster::FormCreate(const std::string& folder) {
+    setStatus(QStringLiteral("Lädt Einstellungen."));
+    const IniFile ini(settingsPath(folder));
+    Datei = readSetting(ini, settingkeys::LDat, folder);
+    refresh();
+}
+
+void TStatusfenster::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refresh();
+}
+
+void TStatusfenster::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    AutoLogRenewTimer->stop();
+}
+
+void TStatusfenster::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TStatusfenster::refresh() {
+    if (refreshing_) return;
+    refreshing_ = true;
+    AutoLogRenewTimer->stop();
+    if (Seiten->currentWidget() == LogDateien) {
+        if (LogNeu()) finishRefresh();
+    } else {
+        Vorgaenge();
+        finishRefresh();
+    }
+    refreshing_ = false;
+}
+
+void TStatusfenster::AutoClick() {
+    if (Auto->isChecked() && isVisible())
+        AutoLogRenewTimer->start();
+    else
+        AutoLogRenewTimer->stop();
+}
+
+void TStatusfenster::Vorgaenge() {
+    Aktuell = secondOfDay();
+    setStatus(QStringLiteral("Lädt Vorgänge."));
+    const std::vector<QueueRow> rows = queueSnapshot(queue_);
+    Auftragsliste->clearContents();
+    Auftragsliste->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
+    if (rows.empty()) Auftragsliste->setItem(0, 2, cell("kein Auftrag vorhanden."));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int row = static_cast<int>(i);
+        Auftragsliste->setItem(row, 0, cell(rows[i].Laeuft));
+        Auftragsliste->setItem(row, 1, cell(rows[i].Zeit));
+        Auftragsliste->setItem(row, 2, new QTableWidgetItem(shortened(rows[i].Von, 2)));
+        Auftragsliste->setItem(row, 3, new QTableWidgetItem(shortened(rows[i].Nach, 3)));
+        Auftragsliste->item(row, 2)->setToolTip(QString::fromStdString(rows[i].Von));
+        Auftragsliste->item(row, 3)->setToolTip(QString::fromStdString(rows[i].Nach));
+    }
+}
+
+// Holds the log guard only while the file's bytes are read; the list is built after.
+bool TStatusfenster::LogNeu() {
+    setStatus(QStringLiteral("Wartet auf LogDatei."));
+    Aktuell = secondOfDay();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::string bytes;
+    const int error = readLogSnapshot(Datei, bytes, guardWaitKeepingPainted(), [this] {
+        Status->setText(QStringLiteral("Lädt LogDatei."));
+        Status->repaint();
+    });
+    if (error != 0) {
+        setStatus(QStringLiteral("Lädt LogDatei."));
+        dialogs_.showError(
+            "Fehler", "Die Logdatei " + Datei + " kann nicht gelesen werden.\r" + errorText(error));
+        return false;
+    }
+    const QModelIndex top = LogAnzeige->indexAt(QPoint(1, 1));
+    const int firstVisible = top.isValid() ? top.row() : 0;
+    logLines_->setBytes(std::move(bytes));
+    if (logLines_->rowCount() > 0) {
+        const int row = std::min(firstVisible, logLines_->rowCount() - 1);
+        LogAnzeige->scrollTo(logLines_->index(row), QAbstractItemView::PositionAtTop);
+    }
+    return true;
+}
+
+// The interval is the time the refresh took, at least 2 s; over midnight it is 2 s.
+void TStatusfenster::finishRefresh() {
+    Aktuell = std::max(secondOfDay() - Aktuell, 2);
+    AutoLogRenewTimer->setInterval(Aktuell * 1000);
+    Auto->setText(QStringLiteral("alle %1 Sekunden erneuern.").arg(Aktuell));
+    FormResize();
+    const DateTimeParts now = decodeDateTime(clock_.now());
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+    setStatus(QString::fromLatin1(stamp) + QStringLiteral(" erneuert."));
+    if (Auto->isChecked() && isVisible()) AutoLogRenewTimer->start();
+}
+
+void TStatusfenster::FormResize() {
+    const int W = width() + kFrameWidth;
+    const int H = height() + kFrameHeight;
+    Seiten->setGeometry(0, 0, width(), H - 94);
+    // Wider where this desktop's font needs it; the panel keeps its right edge.
+    const int autoWidth = std::max(169, Auto->sizeHint().width());
+    const int erneuerWidth = std::max(89, Erneuer->sizeHint().width());
+    const int statusLeft = autoWidth + 7 + erneuerWidth + 9;
+    Auto->setGeometry(0, H - 87, autoWidth, 25);
+    Erneuer->setGeometry(autoWidth + 7, H - 87, erneuerWidth, 25);
+    Status->setGeometry(statusLeft, H - 87, W - 8 - statusLeft, 25);
+    OK->setGeometry(W - 113, H - 55, 105, 25);
+    const int wide = (W - 168) / 2;
+    Auftragsliste->setColumnWidth(0, kNarrowColumn);
+    Auftragsliste->setColumnWidth(1, kNarrowColumn);
+    Auftragsliste->setColumnWidth(2, wide);
+    Auftragsliste->setColumnWidth(3, wide);
+}
+
+int32_t TStatusfenster::secondOfDay() const {
+    const double now = clock_.now();
+    return static_cast<int32_t>(std::trunc((now - std::floor(now)) * 86400.0 + 1e-6));
+}
+
+void TStatusfenster::setStatus(const QString& text) {
+    Status->setText(text);
+}
+
+QString TStatusfenster::shortened(const std::string& folder, int column) const {
+    const GridTextWidth width(Auftragsliste->font());
+    const int room = Auftragsliste->columnWidth(column) - kCellPadding;
+    return QString::fromStdString(Verzeichnisausgabe(folder, room, width));
+}
+
+}  // namespace tandrel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+#include "jobs/queue.h"
+#include "support/clock.h"
+#include "support/dialogs.h"
+
+class QCheckBox;
+class QLabel;
+class QListView;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+
+namespace tandrel {
+
+class LogLinesModel;
+
+// The status window: the execution queue and the log file, refreshed by hand or at an
+// interval that is the time the last refresh took, at least 2 s. Shown without being
+// modal; OK hides it.
+class TStatusfenster : public QWidget {
+    Q_OBJECT
+
+public:
+    // folder: the program's folder with its trailing "/", whose Main.sda names the log file.
+    TStatusfenster(const Ausfuehrliste& queue, std::string folder, const Clock& clock,
+                   Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TStatusfenster() override;
+
+    const std::string& logFile() const { return Datei; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildAuftraegePage();
+    QWidget* buildLogPage();
+
+    void FormCreate(const std::string& folder);
+    void refresh();
+    void AutoClick();
+    void Vorgaenge();
+    bool LogNeu();
+    void finishRefresh();
+    void FormResize();
+    int32_t secondOfDay() const;
+    void setStatus(const QString& text);
+    QString shortened(const std::string& folder, int column) const;
+
+    const Ausfuehrliste& queue_;
+    const Clock& clock_;
+    Dialogs& dialogs_;
+    std::string Datei;
+    int32_t Aktuell = 0;
+    bool refreshing_ = false;
+
+    QTabWidget* Seiten = nullptr;
+    QWidget* Auftraege = nullptr;
+    QWidget* LogDateien = nullptr;
+    QLabel* MainText = nullptr;
+    QTableWidget* Auftragsliste = nullptr;
+    QListView* LogAnzeige = nullptr;
+    LogLinesModel* logLines_ = nullptr;
+    QCheckBox* Auto = nullptr;
+    QPushButton* Erneuer = nullptr;
+    QLabel* Status = nullptr;
+    QPushButton* OK = nullptr;
+    QTimer* AutoLogRenewTimer = nullptr;
+};
+
+}  // namespace tandrel

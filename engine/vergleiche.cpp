@@ -1,7 +1,7 @@
 #include "engine/vergleiche.h"
 
 #include <cerrno>
-#include <system_error>
+#include <exception>
 
 #include "engine/texthelpers.h"
 #include "support/filecopy.h"
@@ -97,7 +97,7 @@ bool Vergleiche::Start(std::string& failure) {
         auto work = [this] { body(); };
         thread_ = ctx_.startThread ? ctx_.startThread(work) : std::thread(work);
         return true;
-    } catch (const std::system_error& error) {
+    } catch (const std::exception& error) {  // std::system_error, or no memory for it
         failure = error.what();
     }
     delete this;

@@ -18,8 +18,6 @@ bool TandrelCore::stopAllRuns(std::chrono::milliseconds bound) {
     }
     if (runs_.empty()) return true;
     log(1, "Haupt:  Vergleiche nicht beendet: " + std::to_string(runs_.size()));
-    // Their ends, should they still come, no longer reach the core.
-    for (Vergleiche* run : runs_) run->setOnTerminate({});
     return false;
 }
 

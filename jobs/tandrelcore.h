@@ -101,8 +101,9 @@ public:
     // up to bound for their bodies to end and runs their end notifications (results written
     // back, queue and display updated). True when every run has ended: then nothing refers
     // to the core or the context any more. False: some run still works (waiting for a
-    // question, say) and uses the context and the core; the caller then ends the process
-    // without destroying them (std::quick_exit after FormClose).
+    // question, say) and uses the context; its end still comes to the core through the main
+    // thread. A caller that ends the program then ends the process without destroying the
+    // core and the context (std::quick_exit after FormClose).
     bool stopAllRuns(std::chrono::milliseconds bound);
     // The main window's close: writes version, Geometry (the position before parking while
     // parked) and, when chosen, SyncDir to Main.sda. The window keeps Geometry current.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jobs/tandrelcore.h"
@@ -106,7 +108,18 @@ protected:
     FakeTimer timer1;
     FakeTimer timer2;
     FakeTimer vorgangsTimer;
-    CoreContext context{{log, lock, dialogs, clock, width, mainThread, nullptr, nullptr, {}, {}},
+    // Seams for the runs the core starts: called after each level a run has walked, and in
+    // place of std::thread.
+    std::function<void(const std::string&)> levelWalked;
+    ThreadStarter startThread;
+    CoreContext context{{log, lock, dialogs, clock, width, mainThread, nullptr, nullptr,
+                         [this](const std::string& Unterverz) {
+                             if (levelWalked) levelWalked(Unterverz);
+                         },
+                         [this](std::function<void()> body) {
+                             return startThread ? startThread(std::move(body))
+                                                : std::thread(std::move(body));
+                         }},
                         display,
                         display,
                         display,

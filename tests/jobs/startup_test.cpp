@@ -216,6 +216,23 @@ TEST_F(StartupTest, RemovingAJobFileTakesItsEntriesOutOfTheQueue) {
     }
 }
 
+TEST_F(StartupTest, SelectingAJobFileShowsItsPairs) {
+    load(simpleJob("erste.kvd", {{dir / "v1", dir / "n1"}}));
+    TVorgangsliste& second = load(simpleJob("zweite.kvd", {{dir / "v2", dir / "n2"}}));
+    struct Case {
+        int row;
+        const TVorgangsliste* shown;
+    };
+    for (const Case c : {Case{2, &second}, Case{0, nullptr}, Case{1, &core.ErsterVorgang.front()},
+                         Case{3, nullptr}}) {
+        display.calls.clear();
+        core.VorgaengeSelectCell(c.row);
+        EXPECT_EQ(core.ErsterVergleich, c.shown) << c.row;
+        EXPECT_THAT(display.calls, ElementsAre("Tabellezeichnen")) << c.row;
+    }
+    EXPECT_TRUE(logged("(9)Haupt:  VorgaengeSelect"));
+}
+
 TEST_F(StartupTest, RemovingAJobFileWhosePairRunsMakesItsEndUnknown) {
     TVorgangsliste& file = load(simpleJob("lauf.kvd", {{dir / "v1", dir / "n1"}}));
     writeFile(dir / "v1/f", "x");

@@ -10,6 +10,7 @@
 #include "headless/headlessrun.h"
 #include "support/settings.h"
 #ifdef TANDREL_WITH_UI
+#include "jobs/systemsessionend.h"
 #include "ui/desktop.h"
 #endif
 
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (wantsDesktop(arguments)) {
 #ifdef TANDREL_WITH_UI
-        return tandrel::runDesktop(argc, argv, !arguments.empty());
+        tandrel::SystemSessionEnd session;
+        return tandrel::runDesktop(argc, argv, !arguments.empty(), session);
 #else
         std::cerr << "tandrel: ohne Oberfläche gebaut; tandrel --run VORGANGSDATEI\n";
         return 2;

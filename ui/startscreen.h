@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFrame>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+
+namespace tandrel {
+
+// The start screen: product, version and build tag, the start-up step and its progress,
+// shown while the program starts. Without frame, on top, centred.
+class TStart : public QFrame {
+public:
+    explicit TStart(QWidget* parent = nullptr);
+
+    void showStartScreen();
+    void setStartAction(const std::string& text);
+    void setStartPosition(int position);
+    void closeStartScreen();
+
+private:
+    // Start-up runs before the event loop: each step is painted at once.
+    void paintNow();
+
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Aktion = nullptr;
+};
+
+}  // namespace tandrel

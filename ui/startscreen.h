@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <string>
 
+#include "jobs/display.h"
+
 class QLabel;
 class QProgressBar;
 
@@ -10,14 +12,14 @@ namespace tandrel {
 
 // The start screen: product, version and build tag, the start-up step and its progress,
 // shown while the program starts. Without frame, on top, centred.
-class TStart : public QFrame {
+class TStart : public QFrame, public StartScreenDisplay {
 public:
     explicit TStart(QWidget* parent = nullptr);
 
-    void showStartScreen();
-    void setStartAction(const std::string& text);
-    void setStartPosition(int position);
-    void closeStartScreen();
+    void showStartScreen() override;
+    void setStartAction(const std::string& text) override;
+    void setStartPosition(int position) override;
+    void closeStartScreen() override;
 
 private:
     // Start-up runs before the event loop: each step is painted at once.

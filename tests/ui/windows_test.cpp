@@ -24,18 +24,6 @@ namespace {
 
 using namespace test;
 
-// The main window's part is recorded; the shutdown window is the real one.
-class WindowsDisplay : public RecordingDisplay {
-public:
-    explicit WindowsDisplay(TShutform& window) : shutform(window) {}
-    void showShutdownWindow() override {
-        RecordingDisplay::showShutdownWindow();
-        shutform.showShutdownWindow();
-    }
-    int shutdownChoice() const override { return shutform.shutdownChoice(); }
-    TShutform& shutform;
-};
-
 // A program folder at log level 9 and a core whose runs are real, with the Qt message
 // boxes, progress windows and shutdown window. The runs' end notifications are delivered
 // while a test waits.
@@ -92,18 +80,28 @@ struct Program {
     TaskQueue mainThread;
     QtProgressDisplay progress;
     TShutform shutform{[this] { core.ShutsofortClick(); }};
-    WindowsDisplay display{shutform};
+    RecordingDisplay display;  // the main window and the start screen
     RecordingSession session;
     FakeTimer timer1;
     FakeTimer timer2;
     FakeTimer vorgangsTimer;
     // Set before the first run starts; called on the run's thread.
     std::function<void()> levelWalked;
-    CoreContext context{{log, lock, dialogs, clock, width, mainThread, &progress, nullptr,
+    CoreContext context{{log,
+                         lock,
+                         dialogs,
+                         clock,
+                         width,
+                         mainThread,
+                         &progress,
+                         nullptr,
                          [this](const std::string&) {
                              if (levelWalked) levelWalked();
-                         }},
+                         },
+                         {}},
                         display,
+                        display,
+                        shutform,
                         session,
                         timer1,
                         timer2,

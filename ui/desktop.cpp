@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <cstdlib>
 #include <iostream>
 
 #include "support/settings.h"
 #include "support/systemclock.h"
 #include "ui/desktopprogram.h"
-#include "ui/otherwindows.h"
+#include "ui/desktopwindows.h"
 #include "ui/singleinstance.h"
 
 namespace tandrel {
@@ -34,14 +33,6 @@ void connectInstance(SingleInstance& instance, DesktopProgram& program) {
                      [&program](const QString& path) { program.openAndSync(path.toStdString()); });
 }
 
-// The session's end request: refused while the core still has runs to do first.
-void connectSessionEnd(QApplication& app, DesktopProgram& program) {
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.window(),
-                     [&program](QSessionManager& manager) {
-                         if (!program.core().WMQueryEndSession()) manager.cancel();
-                     });
-}
-
 }  // namespace
 
 int runDesktop(int argc, char** argv, bool boot, SessionEnd& session) {
@@ -52,7 +43,6 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tandrel");
-    QApplication::setWindowIcon(QIcon(":/icons/tandrel.svg"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     const QString folder = QString::fromStdString(programFolder());
@@ -64,17 +54,21 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session) {
     }
 
     SystemClock clock;
-    OtherWindows windows;
-    DesktopProgram program(clock, windows.parts(session));
+    DesktopWindows windows;
+    DesktopProgram program(clock, {windows.dialogs, windows.startScreen, windows.shutdown,
+                                   &windows.progress, session});
+    windows.attach(program.core(), app);
+    QApplication::setWindowIcon(program.window().windowIcon());
     connectInstance(instance, program);
-    connectSessionEnd(app, program);
-    program.window().beforeStop = [&windows] { windows.closeQuestions(); };
+    program.window().beforeStop = [&windows] { windows.closeAll(); };
+    program.window().execAboutBox = [&windows] { windows.about().exec(); };
     // Runs that did not end in time still use the program's objects: leave them in place.
     program.window().quitProgram = [](bool runsEnded) {
         if (!runsEnded) std::quick_exit(0);
         QApplication::quit();
     };
     program.start(boot);
+    windows.about();  // reads the settings version as start-up left it
     return app.exec();
 }
 

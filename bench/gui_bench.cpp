@@ -1,8 +1,10 @@
 // The GUI thread's responsiveness while four runs copy at once: the longest gap between two
 // ticks of a 10 ms timer on the GUI thread, on the offscreen platform.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -39,11 +41,31 @@ std::string makeFolder(const std::string& home, int perFolder) {
     for (int i = 1; i <= 4; ++i) {
         const std::string source = home + "quelle" + std::to_string(i);
         bench::makeTree(source, perFolder, static_cast<unsigned>(i));
+        mkdir((home + "ziel" + std::to_string(i)).c_str(), 0755);
         job += "[Vorgang " + std::to_string(i) + "]\nHerkunft=" + source + "\nZiel=" + home +
                "ziel" + std::to_string(i) + "\nUnterverzeichnisse=1\nArt=2\n";
     }
     writeText(home + "vier.kvd", job);
     return home + "vier.kvd";
+}
+
+// Ticks a 10 ms timer on the GUI thread until done() or the time is up; the longest gap.
+template <typename Done>
+qint64 longestGap(QApplication& app, int limitMs, Done done) {
+    QElapsedTimer sinceTick;
+    QElapsedTimer all;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.restart());
+        if (done() || all.elapsed() > limitMs) app.exit(0);
+    });
+    ticker.start(10);
+    sinceTick.start();
+    all.start();
+    app.exec();
+    return longest;
 }
 
 }  // namespace
@@ -65,28 +87,19 @@ int main(int argc, char** argv) {
     program.core().Bootup = false;
     program.core().openJobFile(job);
 
-    QElapsedTimer clockSinceTick;
-    qint64 longest = 0;
-    int ticks = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (ticks++ > 0) longest = std::max(longest, clockSinceTick.elapsed());
-        clockSinceTick.restart();
-        if (program.core().AnzahlVergleiche == 0 && ticks > 2) app.quit();
-    });
+    // The same timer first ticks for two seconds without runs: the machine's own noise.
+    const qint64 idle = longestGap(app, 2000, [] { return false; });
     QElapsedTimer total;
     total.start();
     program.core().SyncNowAllClick();
     const int started = program.core().AnzahlVergleiche;
-    ticker.start(10);
-    clockSinceTick.start();
-    app.exec();
+    const qint64 busy =
+        longestGap(app, 600000, [&program] { return program.core().AnzahlVergleiche == 0; });
 
     std::cout << "Vier Läufe gleichzeitig (" << started << " gestartet, " << 4 * 200 * perFolder
-              << " Dateien zu 4 KiB): " << total.elapsed() << " ms, " << ticks
-              << " Takte, längste Lücke zwischen zwei 10-ms-Takten " << longest
-              << " ms (Ziel < 50 ms)\n";
+              << " Dateien zu 4 KiB): " << total.elapsed()
+              << " ms; längste Lücke zwischen zwei 10-ms-Takten " << busy
+              << " ms (Ziel < 50 ms), ohne Läufe " << idle << " ms\n";
     bench::removeTree(home);
-    return longest < 50 ? 0 : 1;
+    return busy < 50 ? 0 : 1;
 }

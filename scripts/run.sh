@@ -31,6 +31,13 @@ mkdir -p "$demo/Herkunft/Briefe" "$demo/Ziel"
 echo "Hallo" > "$demo/Herkunft/Briefe/gruss.txt"
 echo "Liste" > "$demo/Herkunft/liste.txt"
 echo "Nur im Ziel" > "$demo/Ziel/notiz.txt"
+
+# One pair section: number, source, target, kind, policy.
+pair() {
+    printf '[Vorgang %s]\nHerkunft=%s\nZiel=%s\nUnterverzeichnisse=1\nArt=%s\nDoppelt=%s\nZaehlArt=1\n' \
+        "$1" "$2" "$3" "$4" "$5"
+}
+
 if [ "$mode" = desktop ]; then
     # Two pairs over demo folders, one job file listed as start file: the main window shows
     # them at once; "Alles synchronisieren" runs both.
@@ -38,25 +45,9 @@ if [ "$mode" = desktop ]; then
     echo "Strand" > "$demo/Bilder/Urlaub/strand.txt"
     printf '[Allgemein]\nLLev=6\n[Start]\nAnzahl=1\nVorgang 1 Datei=%s\n' "$demo/demo.kvd" \
         > "$demo/Main.sda"
-    cat > "$demo/demo.kvd" <<KVD
-[Allgemein]
-Anzahl=2
-Version=2
-[Vorgang 1]
-Herkunft=$demo/Herkunft
-Ziel=$demo/Ziel
-Unterverzeichnisse=1
-Art=1
-Doppelt=1
-ZaehlArt=1
-[Vorgang 2]
-Herkunft=$demo/Bilder
-Ziel=$demo/Archiv
-Unterverzeichnisse=1
-Art=3
-Doppelt=0
-ZaehlArt=1
-KVD
+    { printf '[Allgemein]\nAnzahl=2\nVersion=2\n'
+      pair 1 "$demo/Herkunft" "$demo/Ziel" 1 1
+      pair 2 "$demo/Bilder" "$demo/Archiv" 3 0; } > "$demo/demo.kvd"
     echo "Demo in $demo (Programmordner; Log: $demo/Main.log)" >&2
     status=0
     TANDREL_HOME="$demo" ./build/tandrel || status=$?
@@ -64,18 +55,8 @@ KVD
 fi
 
 printf '[Allgemein]\nLLev=6\n' > "$demo/Main.sda"
-cat > "$demo/demo.kvd" <<KVD
-[Allgemein]
-Anzahl=1
-Version=2
-[Vorgang 1]
-Herkunft=$demo/Herkunft
-Ziel=$demo/Ziel
-Unterverzeichnisse=1
-Art=1
-Doppelt=1
-ZaehlArt=1
-KVD
+{ printf '[Allgemein]\nAnzahl=1\nVersion=2\n'
+  pair 1 "$demo/Herkunft" "$demo/Ziel" 1 1; } > "$demo/demo.kvd"
 
 echo "Demo in $demo" >&2
 status=0

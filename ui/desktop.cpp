@@ -65,7 +65,7 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session) {
     // Runs that did not end in time still use the program's objects: leave them in place.
     program.window().quitProgram = [](bool runsEnded) {
         if (!runsEnded) std::quick_exit(0);
-        QApplication::quit();
+        QApplication::exit(0);  // quit() would ask every window, and a hidden one refuses
     };
     program.start(boot);
     windows.about();  // reads the settings version as start-up left it

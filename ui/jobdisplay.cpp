@@ -142,8 +142,10 @@ void TTandrel::AnzeigeSetzen(int row) {
     log_.MainLog(9, "Haupt:  Anzeige fertig gesetzt");
 }
 
-// The status panel follows the mouse over the pair grid.
+// The status panel follows the mouse over the pair grid; the setting "Hint" off keeps every
+// tooltip of the program away.
 bool TTandrel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && core_ && !core_->Settings.HintAn) return true;
     if (watched == Anzeige->viewport() && event->type() == QEvent::MouseMove) {
         const int row = Anzeige->rowAt(static_cast<QMouseEvent*>(event)->position().toPoint().y());
         AnzeigeSetzen(row < 0 ? -1 : row + 1);

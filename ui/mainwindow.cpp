@@ -90,7 +90,7 @@ TTandrel::TTandrel(LogWriter& log, DisplayLock& lock)
     applySavedGeometry();
     setMinimumSize(kMinClientWidth, kMinClientHeight + menuBar()->sizeHint().height());
     askExit = [this] { return exitQuestion(); };
-    quitProgram = [](bool) { QApplication::quit(); };
+    quitProgram = [](bool) { QApplication::exit(0); };
 }
 
 TTandrel::~TTandrel() = default;
@@ -148,7 +148,6 @@ QWidget* TTandrel::buildButtonColumns() {
     Anzeige = grid(area, {"Status", "Herkunft", "Ziel"});
     Anzeige->setMouseTracking(true);
     Anzeige->viewport()->setMouseTracking(true);
-    Anzeige->viewport()->installEventFilter(this);
 
     auto* top = new QHBoxLayout;
     auto* first = new QVBoxLayout;
@@ -331,6 +330,7 @@ void TTandrel::connectGrids() {
 
 void TTandrel::attachCore(TandrelCore& core) {
     core_ = &core;
+    qApp->installEventFilter(this);
 }
 
 void TTandrel::setEditorVisible(bool visible) {

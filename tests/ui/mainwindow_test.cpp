@@ -20,14 +20,15 @@ using test::TempDir;
 // and a recording session end.
 class Program {
 public:
-    explicit Program(const std::string& startFiles = "") {
+    explicit Program(const std::string& startFiles = "", bool boot = false) {
         test::writeFile(dir / "Main.sda", "[Allgemein]\nLLev=9\n" + startFiles);
         program.window().askExit = [this] {
             ++questions;
             return exitAnswer;
         };
         program.window().quitProgram = [this](bool runsEnded) { quits.push_back(runsEnded); };
-        program.start(false);
+        program.window().move(120, 80);
+        program.start(boot);
         program.window().resize(900, 500);
         settle();
     }
@@ -258,6 +259,25 @@ private slots:
         const IniFile settings(p.dir / "Main.sda");
         QCOMPARE(settings.readInteger("FormExe", "Breite", 0), 640);
         QVERIFY(p.logged("Haupt:  FormClose erledigt"));
+    }
+
+    // Parked at a boot start: no window; the end writes the place from before parking, and
+    // "Zeigen" brings the window back there.
+    void bootStartParksTheWindow() {
+        Program p("", true);
+        QCOMPARE(p.core().Tag, 2);
+        QVERIFY(!p.window().isVisible());
+        p.exitAnswer = true;
+        p.window().Beenden1Click();
+        const IniFile settings(p.dir / "Main.sda");
+        QCOMPARE(settings.readInteger("FormExe", "PosX", -1), 120);
+        QCOMPARE(settings.readInteger("FormExe", "PosY", -1), 80);
+
+        Program shown("", true);
+        shown.window().StartenClick();
+        QVERIFY(shown.window().isVisible());
+        QCOMPARE(shown.window().pos(), QPoint(120, 80));
+        QCOMPARE(shown.core().Tag, 0);
     }
 
     void secondStartIsTurnedAwayAndShowsTheFirst() {

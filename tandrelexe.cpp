@@ -11,6 +11,7 @@
 #include "support/programfolder.h"
 #include "support/settings.h"
 #ifdef TANDREL_WITH_UI
+#include "jobs/systemsessionend.h"
 #include "ui/desktop.h"
 #endif
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     if (wantsDesktop(arguments)) {
         reportProgramFolderProblem();
 #ifdef TANDREL_WITH_UI
-        return tandrel::runDesktop(argc, argv, !arguments.empty());
+        tandrel::SystemSessionEnd session;
+        return tandrel::runDesktop(argc, argv, !arguments.empty(), session);
 #else
         std::cerr << "tandrel: ohne Oberfläche gebaut; tandrel --run VORGANGSDATEI\n";
         return 2;

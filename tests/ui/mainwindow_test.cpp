@@ -1,0 +1,305 @@
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <clocale>
+
+#include "support/inifile.h"
+#include "tests/fakes/corefixture.h"
+#include "tests/fakes/fakeclock.h"
+#include "tests/fakes/scripteddialogs.h"
+#include "tests/fakes/tempdir.h"
+#include "ui/desktopprogram.h"
+#include "ui/singleinstance.h"
+
+namespace tandrel {
+
+using test::TempDir;
+
+// One desktop program on a temporary program folder at log level 9, with scripted boxes
+// and a recording session end.
+class Program {
+public:
+    explicit Program(const std::string& startFiles = "", bool boot = false) {
+        test::writeFile(dir / "Main.sda", "[Allgemein]\nLLev=9\n" + startFiles);
+        program.window().askExit = [this] {
+            ++questions;
+            return exitAnswer;
+        };
+        program.window().quitProgram = [this](bool runsEnded) { quits.push_back(runsEnded); };
+        program.window().move(120, 80);
+        program.start(boot);
+        program.window().resize(900, 500);
+        settle();
+    }
+
+    void settle() { QTest::qWait(20); }
+    TTandrel& window() { return program.window(); }
+    TandrelCore& core() { return program.core(); }
+    std::string job(const std::string& name, const std::string& text) {
+        test::writeFile(dir / name, text);
+        return dir / name;
+    }
+    bool logged(const std::string& text) const {
+        for (const std::string& line : test::logTexts(dir / "Main.log"))
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    TempDir dir;
+    test::FakeClock clock;
+    test::ScriptedDialogs dialogs;
+    test::RecordingDisplay otherWindows;
+    test::RecordingSession session;
+    DesktopProgram program{
+        clock, {dialogs, otherWindows, otherWindows, nullptr, session}, kDebugBuildTag};
+    bool exitAnswer = false;
+    int questions = 0;
+    std::vector<bool> quits;
+};
+
+namespace {
+
+std::string pairSection(int n, const std::string& keys) {
+    return "[Vorgang " + std::to_string(n) + "]\nHerkunft=/quelle/" + std::to_string(n) +
+           "\nZiel=/ziel/" + std::to_string(n) + "\n" + keys;
+}
+
+std::string jobText(const std::vector<std::string>& pairKeys) {
+    std::string text = "[Allgemein]\nAnzahl=" + std::to_string(pairKeys.size()) + "\nVersion=2\n";
+    for (size_t i = 0; i < pairKeys.size(); ++i)
+        text += pairSection(static_cast<int>(i) + 1, pairKeys[i]);
+    return text;
+}
+
+QStringList column(const QTableWidget& grid, int col) {
+    QStringList texts;
+    for (int row = 0; row < grid.rowCount(); ++row)
+        texts << (grid.item(row, col) ? grid.item(row, col)->text() : QString());
+    return texts;
+}
+
+void pointAt(QTableWidget& grid, int row) {
+    QTest::mouseMove(grid.viewport(), grid.visualRect(grid.model()->index(row, 1)).center());
+}
+
+// A pair that runs, as far as the windows can tell.
+Vergleiche* fakeRun() {
+    static char run;
+    return reinterpret_cast<Vergleiche*>(&run);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { std::setlocale(LC_ALL, "C"); }
+
+    void gridsFollowLoadingAndRemoving() {
+        Program p;
+        const std::string two =
+            p.job("zwei.kvd", jobText({"Art=2\n", "Art=1\nUnterverzeichnisse=1\n"}));
+        const std::string one = p.job("eins.kvd", jobText({"Art=3\n"}));
+        p.core().openJobFile(two);
+        p.core().openJobFile(one);
+        QCOMPARE(column(*p.window().Vorgaenge, 0),
+                 QStringList({QString::fromStdString(two), QString::fromStdString(one)}));
+        QCOMPARE(column(*p.window().Anzeige, 0), QStringList({"2:abgbr.", "1:abgbr."}));
+        QCOMPARE(column(*p.window().Anzeige, 1), QStringList({"/quelle/1", "/quelle/2 +"}));
+
+        p.window().Vorgaenge->setCurrentCell(0, 0);
+        p.window().VorgangLoeschen->click();
+        QCOMPARE(column(*p.window().Vorgaenge, 0), QStringList({QString::fromStdString(one)}));
+        QCOMPARE(column(*p.window().Anzeige, 0), QStringList({"3:abgbr."}));
+
+        p.window().VorgangLoeschen->click();
+        QCOMPARE(column(*p.window().Vorgaenge, 0), QStringList({""}));
+        QCOMPARE(column(*p.window().Anzeige, 1), QStringList({""}));
+        pointAt(*p.window().Anzeige, 0);
+        QVERIFY(p.window().Status1->text().isEmpty());
+        QVERIFY(p.window().Status2->text().isEmpty());
+        QCOMPARE(p.window().Zeiten->count(), 0);
+    }
+
+    // The second job file's pairs are shown when it is selected; the narrow window shortens.
+    void selectingAJobFileShowsItsPairs() {
+        Program p;
+        p.core().openJobFile(p.job("a.kvd", jobText({"Art=2\n"})));
+        p.core().openJobFile(p.job("b.kvd", jobText({"Art=3\n", "Art=3\n"})));
+        p.window().Vorgaenge->setCurrentCell(1, 0);
+        QCOMPARE(column(*p.window().Anzeige, 0), QStringList({"3:abgbr.", "3:abgbr."}));
+    }
+
+    void selectionKeptAndClamped() {
+        Program p;
+        p.core().openJobFile(p.job("drei.kvd", jobText({"Art=2\n", "Art=2\n", "Art=2\n"})));
+        p.window().Anzeige->setCurrentCell(2, 0);
+        p.window().Tabellezeichnen();
+        QCOMPARE(p.window().anzeigeRow(), 3);
+
+        p.core().ErsterVergleich->Paare.pop_back();
+        p.window().Tabellezeichnen();
+        QCOMPARE(p.window().Anzeige->rowCount(), 2);
+        QCOMPARE(p.window().anzeigeRow(), 2);
+    }
+
+    void singlePairButtonRule() {
+        Program p;
+        p.core().openJobFile(p.job("zwei.kvd", jobText({"Art=2\n", "Art=2\n"})));
+        p.window().Anzeige->setCurrentCell(1, 0);
+        QVERIFY(p.window().SyncNowAuftrag->isEnabled());
+
+        TVergleichThread& second = p.core().ErsterVergleich->Paare.back();
+        second.Handle = fakeRun();
+        p.window().Tabellezeichnen();
+        QCOMPARE(p.window().Anzeige->item(1, 0)->text(), QString("2:läuft"));
+        QVERIFY(!p.window().SyncNowAuftrag->isEnabled());
+        p.window().Anzeige->setCurrentCell(0, 0);
+        QVERIFY(p.window().SyncNowAuftrag->isEnabled());
+        second.Handle = nullptr;
+
+        p.core().openJobFile(p.job("leer.kvd", jobText({})));
+        p.window().Vorgaenge->setCurrentCell(1, 0);
+        QVERIFY(!p.window().SyncNowAuftrag->isEnabled());
+    }
+
+    void statusPanelDescribesThePairUnderThePointer() {
+        Program p;
+        p.core().openJobFile(
+            p.job("arten.kvd",
+                  jobText({"Art=1\nDoppelt=1\nBooten=1\nZeiten=1\n[Zeit V1 Z1]\nTag=21\nStunde=7\n"
+                           "Minute=5\nNachholen=1\n",
+                           "Art=2\nDoppelt=2\nHerunterfahren=1\nIdle=1\n", "Art=3\nDoppelt=0\n"})));
+        struct Case {
+            int row;
+            QString kind, policy, sync;
+            QStringList triggers;
+        };
+        const Case cases[] = {
+            {0,
+             "Neuere Dateien übertragen:",
+             "(Neueren behalten bei doppelter Änderung)",
+             "Erstabgleich abgebrochen.",
+             {"Beim Booten", "MdMdFss um 07:05 Uhr (evtl. nachholen)"}},
+            {1,
+             "Herkunft speichern",
+             "(Immer Ziel überschreiben)",
+             "Erstabgleich abgebrochen.",
+             {"Beim Herunterfahren", "Beim Leerlauf"}},
+            {2, "Archivieren", "(Inkrementell)", "Erstabgleich abgebrochen.", {}},
+        };
+        for (const Case& c : cases) {
+            pointAt(*p.window().Anzeige, c.row);
+            QCOMPARE(p.window().Status1->text(), c.kind);
+            QCOMPARE(p.window().Status3->text(), c.policy);
+            QVERIFY(!p.window().Status3->isHidden());
+            QCOMPARE(p.window().Status2->text(), c.sync);
+            QStringList triggers;
+            for (int i = 0; i < p.window().Zeiten->count(); ++i)
+                triggers << p.window().Zeiten->item(i)->text();
+            QCOMPARE(triggers, c.triggers);
+        }
+        QVERIFY(p.logged("Haupt:  Anzeige: Alles gesetzt"));
+    }
+
+    void minimumClientSizeAndEqualFolderColumns() {
+        Program p;
+        p.window().resize(100, 100);
+        p.settle();
+        const int client = p.window().height() - p.window().menuBar()->height();
+        QVERIFY(p.window().width() >= 427);
+        QVERIFY(client >= 267);
+        p.window().resize(800, 400);
+        p.settle();
+        const QTableWidget& grid = *p.window().Anzeige;
+        QVERIFY(grid.columnWidth(0) >= 64);
+        QCOMPARE(grid.columnWidth(1), grid.columnWidth(2));
+        QVERIFY(grid.columnWidth(1) > 250);
+        QVERIFY(grid.columnWidth(0) + 2 * grid.columnWidth(1) <= grid.viewport()->width());
+        QVERIFY(p.logged("Haupt:  FormResize"));
+        QVERIFY(p.logged("Vergl: Sperre errichtet: Form Resize Start"));
+    }
+
+    void trayMenuItemsInOrder() {
+        Program p;
+        QStringList texts;
+        for (const QAction* action : p.window().IconMenu->actions())
+            texts << (action->isSeparator() ? "-" : action->text());
+        QCOMPARE(texts, QStringList({"&Alles synchronisieren", "&Bearbeiten", "-", "&Zeigen",
+                                     "&Schließen", "Be&enden"}));
+        QCOMPARE(p.window().Bearbeiten1->isVisible(), p.window().editorPresent());
+        QCOMPARE(p.window().trayIcon->toolTip(), QString("Tandrel Hintergrund"));
+    }
+
+    void closeHidesAndShowBringsBack() {
+        Program p;
+        p.window().move(300, 200);
+        p.window().close();
+        QVERIFY(p.window().isHidden() || p.window().isMinimized());
+        QVERIFY(p.quits.empty());
+        p.window().StartenClick();
+        QVERIFY(p.window().isVisible());
+        QCOMPARE(p.core().Tag, 0);
+    }
+
+    void exitQuestionAnsweredBothWays() {
+        Program p;
+        p.window().Beenden1Click();
+        QCOMPARE(p.questions, 1);
+        QVERIFY(p.quits.empty());
+        QVERIFY(p.logged("Haupt: Programm wird beendet"));
+
+        p.exitAnswer = true;
+        p.window().resize(640, 480);
+        p.settle();
+        p.window().Beenden1Click();
+        QCOMPARE(p.quits, std::vector<bool>({true}));
+        const IniFile settings(p.dir / "Main.sda");
+        QCOMPARE(settings.readInteger("FormExe", "Breite", 0), 640);
+        QVERIFY(p.logged("Haupt:  FormClose erledigt"));
+    }
+
+    // Parked at a boot start: no window; the end writes the place from before parking, and
+    // "Zeigen" brings the window back there.
+    void bootStartParksTheWindow() {
+        Program p("", true);
+        QCOMPARE(p.core().Tag, 2);
+        QVERIFY(!p.window().isVisible());
+        p.exitAnswer = true;
+        p.window().Beenden1Click();
+        const IniFile settings(p.dir / "Main.sda");
+        QCOMPARE(settings.readInteger("FormExe", "PosX", -1), 120);
+        QCOMPARE(settings.readInteger("FormExe", "PosY", -1), 80);
+
+        Program shown("", true);
+        shown.window().StartenClick();
+        QVERIFY(shown.window().isVisible());
+        QCOMPARE(shown.window().pos(), QPoint(120, 80));
+        QCOMPARE(shown.core().Tag, 0);
+    }
+
+    void secondStartIsTurnedAwayAndShowsTheFirst() {
+        TempDir dir;
+        const QString folder = QString::fromStdString(dir.path());
+        SingleInstance first;
+        QVERIFY(first.acquire(folder));
+        SingleInstance second;
+        QVERIFY(!second.acquire(folder));
+
+        QSignalSpy shown(&first, &SingleInstance::showRequested);
+        QSignalSpy opened(&first, &SingleInstance::openRequested);
+        QVERIFY(sendToRunningProgram(folder, "zeigen"));
+        QVERIFY(sendToRunningProgram(folder, "oeffnen relativ.kvd"));
+        QVERIFY(sendToRunningProgram(folder, "oeffnen /tmp/a b.kvd"));
+        QTRY_COMPARE(shown.count(), 1);
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), QString("/tmp/a b.kvd"));
+    }
+};
+
+}  // namespace tandrel
+
+QTEST_MAIN(tandrel::MainWindowTest)
+#include "mainwindow_test.moc"

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/progressdisplay.h"
+#include "jobs/display.h"
+#include "jobs/sessionend.h"
+#include "jobs/tandrelcore.h"
+#include "support/buildinfo.h"
+#include "support/clock.h"
+#include "support/dialogs.h"
+#include "support/displaylock.h"
+#include "support/logwriter.h"
+#include "ui/mainwindow.h"
+#include "ui/qtmainthread.h"
+#include "ui/qttimer.h"
+
+namespace tandrel {
+
+// The windows the program shows besides the main window, made by their owners.
+struct DesktopParts {
+    Dialogs& dialogs;
+    StartScreenDisplay& startScreen;
+    ShutdownDisplay& shutdown;
+    ProgressDisplay* progress;  // none: runs show no window
+    SessionEnd& session;
+};
+
+// The desktop program's parts in the order they need each other: the main window before
+// the core that draws into it, the timers driving the core.
+class DesktopProgram {
+public:
+    // logTag: the build's tag; "Debugversion" writes log levels 8 and 9.
+    DesktopProgram(const Clock& clock, const DesktopParts& windows,
+                   const std::string& logTag = buildTag());
+    DesktopProgram(const DesktopProgram&) = delete;
+    DesktopProgram& operator=(const DesktopProgram&) = delete;
+
+    // Start-up: settings and start files, the window shown or parked, the tray icon.
+    void start(bool boot);
+    // Loads a job file and queues all its pairs at once.
+    void openAndSync(const std::string& path);
+
+    TTandrel& window() { return window_; }
+    TandrelCore& core() { return core_; }
+    LogWriter& log() { return log_; }
+
+private:
+    LogWriter log_;
+    DisplayLock lock_;
+    QtMainThread mainThread_;
+    TTandrel window_;
+    QtTimer timer1_;
+    QtTimer timer2_;
+    QtTimer vorgangsTimer_;
+    TandrelCore core_;
+};
+
+}  // namespace tandrel

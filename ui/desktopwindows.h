@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include "ui/aboutbox.h"
+#include "ui/qtdialogs.h"
+#include "ui/qtprogressdisplay.h"
+#include "ui/sessionbridge.h"
+#include "ui/shutdownwindow.h"
+#include "ui/startscreen.h"
+
+class QGuiApplication;
+
+namespace tandrel {
+
+class TandrelCore;
+
+// The windows besides the main window. Built before the core, which gets the dialogs, the
+// progress display, the start screen and the shutdown window through its context; hooked
+// to the core once it exists. Outlives every run.
+class DesktopWindows {
+public:
+    DesktopWindows();
+    ~DesktopWindows();
+
+    // The shutdown window's button and the About box's job-file version come from the
+    // core, and the session's end request goes to it.
+    void attach(TandrelCore& core, QGuiApplication& app);
+    // The About box; its settings version is read when it is first asked for, so ask once
+    // after start-up.
+    TAboutBox& about();
+    // At program end, before the runs are stopped: open questions are answered as closed
+    // and later ones at once, so no run waits for a box.
+    void closeAll();
+
+    QtDialogs dialogs;
+    QtProgressDisplay progress;
+    TStart startScreen;
+    TShutform shutdown;
+
+private:
+    TandrelCore* core_ = nullptr;
+    std::unique_ptr<TAboutBox> about_;
+    std::unique_ptr<SessionBridge> session_;
+};
+
+}  // namespace tandrel

@@ -1,0 +1,168 @@
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMoveEvent>
+#include <QProcess>
+
+#include "jobs/tandrelcore.h"
+#include "support/displaylock.h"
+#include "support/logwriter.h"
+#include "support/settings.h"
+#include "ui/mainwindow.h"
+
+namespace tandrel {
+
+namespace {
+
+// How long the program waits at its end for the runs to notice the stop request.
+constexpr std::chrono::milliseconds kStopBound{5000};
+// The place a parked window has as far as the end writes are concerned.
+constexpr int32_t kParked = 10000;
+
+}  // namespace
+
+QString TTandrel::editorPath() {
+    return QCoreApplication::applicationDirPath() + "/TandrelEdit";
+}
+
+int TTandrel::menuHeight() const {
+    return menuBar()->isVisible() ? menuBar()->height() : menuBar()->sizeHint().height();
+}
+
+// Size from Main.sda; the place only when PosS says so, else the designed place.
+void TTandrel::applySavedGeometry() {
+    const WindowGeometry geometry = readWindowGeometry(programFolder());
+    resize(geometry.Breite, geometry.Hoehe + menuHeight());
+    if (geometry.PosS == 1)
+        move(geometry.PosX, geometry.PosY);
+    else
+        move(219, 158);
+}
+
+void TTandrel::StartenClick() {
+    if (core_ && core_->Tag == 2) move(core_->NLeft, core_->NTop);
+    if (core_) core_->Tag = 0;
+    showNormal();
+    raise();
+    activateWindow();
+    reportGeometry();
+}
+
+void TTandrel::SchliessenClick() {
+    hide();
+    if (core_) core_->Tag = 1;
+}
+
+// Out of sight and out of the taskbar until "Zeigen"; the place is kept for then.
+void TTandrel::parkMainWindow() {
+    if (core_) {
+        core_->NTop = y();
+        core_->NLeft = x();
+        core_->Geometry.PosY = core_->Geometry.PosX = kParked;
+    }
+    hide();
+}
+
+void TTandrel::hideMainWindow() {
+    hide();
+}
+
+// Where the desktop has no tray a hidden window could not be brought back: minimise.
+void TTandrel::closeEvent(QCloseEvent* event) {
+    if (ending_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        SchliessenClick();
+        return;
+    }
+    if (!minimiseLogged_)
+        log_.MainLog(1, "Haupt:  Kein Infobereich: Fenster wird minimiert statt verborgen");
+    minimiseLogged_ = true;
+    showMinimized();
+}
+
+bool TTandrel::exitQuestion() {
+    return QMessageBox::warning(this, "Tandrel",
+                                "Programm wirklich beenden?\n(Es werden keine Aufträge mehr "
+                                "ausgeführt!)",
+                                QMessageBox::Ok | QMessageBox::Cancel,
+                                QMessageBox::Ok) == QMessageBox::Ok;
+}
+
+void TTandrel::Beenden1Click() {
+    log_.MainLog(1, "Haupt: Programm wird beendet");
+    if (!askExit || !askExit()) return;
+    endProgram();
+}
+
+// Runs are asked to stop and waited for only that long; then the end writes, the tray
+// icon goes and the event loop ends.
+void TTandrel::endProgram() {
+    ending_ = true;
+    if (beforeStop) beforeStop();
+    const bool runsEnded = !core_ || core_->stopAllRuns(kStopBound);
+    if (core_) core_->FormClose();
+    trayIcon->hide();
+    close();
+    if (quitProgram) quitProgram(runsEnded);
+}
+
+void TTandrel::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    reportGeometry();
+}
+
+// The core writes the geometry at the end; while parked it writes the place from before.
+void TTandrel::reportGeometry() {
+    if (!core_) return;
+    core_->Geometry.Hoehe = height() - menuHeight();
+    core_->Geometry.Breite = width();
+    if (core_->Tag == 2) return;
+    core_->Geometry.PosY = y();
+    core_->Geometry.PosX = x();
+}
+
+// The editor with the selected job file, or "nil" when none is selected; never waited for.
+void TTandrel::EditAuftragClick() {
+    const int row = vorgaengeRow();
+    log_.MainLog(9, "Haupt: Editieren aufgerufen");
+    const QString folder = QCoreApplication::applicationDirPath() + "/";
+    const TVorgangsliste* file = core_ ? core_->jobFileAtRow(row) : nullptr;
+    QString parameter = "nil";
+    if (file) {
+        parameter = QString::fromStdString(file->Datei);
+        log_.MainLog(4, "Haupt:  Editieren von " + file->Datei);
+    } else {
+        log_.MainLog(4, "Haupt:  Editieren allgemein");
+    }
+    log_.MainLog(9, "Haupt:    Editorort:  " + editorPath().toStdString());
+    log_.MainLog(9, "Haupt:    Pfad:       " + folder.toStdString());
+    QProcess editor;
+    editor.setProgram(editorPath());
+    editor.setArguments({parameter});
+    editor.setWorkingDirectory(folder);
+    if (editor.startDetached()) return;
+    std::string failure = "Haupt:  Startfehler: " + std::to_string(editor.error());
+    if (!file) failure += ", " + editorPath().toStdString();
+    log_.MainLog(9, failure);
+}
+
+void TTandrel::Status4Click() {
+    lock_.take("Vergl: ", "Status aufrufen");
+    if (showStatusWindow) showStatusWindow();
+    lock_.release("Vergl: ");
+}
+
+void TTandrel::Einstellungen1Click() {
+    log_.MainLog(9, "Haupt:  Einstellungen werden aufgerufen");
+    if (execSettingsDialog) execSettingsDialog();
+    if (!core_) return;
+    core_->IniLesen();
+    log_.Reset(core_->SyncDir, 0);
+}
+
+}  // namespace tandrel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+#include "support/mainthread.h"
+
+namespace tandrel {
+
+// The GUI thread as the core's main thread: calls are queued into its event loop.
+class QtMainThread : public MainThread {
+public:
+    QtMainThread();
+    ~QtMainThread() override;
+
+    void post(std::function<void()> call) override;
+    // On the GUI thread itself the call runs at once, so it never waits for itself.
+    void postAndWait(std::function<void()> call) override;
+
+private:
+    QObject* receiver_;  // lives on the GUI thread; queued calls run in its context
+};
+
+}  // namespace tandrel

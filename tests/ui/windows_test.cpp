@@ -235,6 +235,21 @@ private slots:
         QVERIFY(visible("Meldung").isEmpty());
     }
 
+    // At program end every open question is answered as closed, and later ones at once.
+    void closingTheQuestionsReleasesTheAskingThreads() {
+        QtDialogs dialogs;
+        auto asked = std::async(std::launch::async, [&] {
+            return dialogs.askDoubleChange("Warnung", "Die Datei /f.txt");
+        });
+        QVERIFY(QTest::qWaitFor([] { return !visible("Meldung").isEmpty(); }));
+        auto later = std::async(std::launch::async, [&] { return dialogs.askGoAhead("W", "?"); });
+        dialogs.closeAll();
+        QCOMPARE(asked.get(), DoubleChangeAnswer::Closed);
+        QCOMPARE(later.get(), false);
+        QCOMPARE(dialogs.askLogFailure("Tandrel - Logdatei", "?"), LogFailureAnswer::Ignore);
+        QVERIFY(QTest::qWaitFor([] { return visible("Meldung").isEmpty(); }));
+    }
+
     // The choice made in the shutdown window is the way the core ends the session.
     void shutdownWindowChoiceEndsTheSession() {
         Program p;

@@ -1,7 +1,5 @@
 #include "ui/desktopwindows.h"
 
-#include <QGuiApplication>
-
 #include "jobs/tandrelcore.h"
 
 namespace tandrel {
@@ -13,9 +11,8 @@ DesktopWindows::DesktopWindows()
 
 DesktopWindows::~DesktopWindows() = default;
 
-void DesktopWindows::attach(TandrelCore& core, QGuiApplication& app) {
+void DesktopWindows::attach(TandrelCore& core) {
     core_ = &core;
-    session_ = std::make_unique<SessionBridge>(app, [this] { return core_->WMQueryEndSession(); });
 }
 
 TAboutBox& DesktopWindows::about() {
@@ -24,7 +21,7 @@ TAboutBox& DesktopWindows::about() {
     return *about_;
 }
 
-void DesktopWindows::closeAll() {
+void DesktopWindows::closeQuestions() {
     dialogs.closeAll();
 }
 

@@ -5,11 +5,8 @@
 #include "ui/aboutbox.h"
 #include "ui/qtdialogs.h"
 #include "ui/qtprogressdisplay.h"
-#include "ui/sessionbridge.h"
 #include "ui/shutdownwindow.h"
 #include "ui/startscreen.h"
-
-class QGuiApplication;
 
 namespace tandrel {
 
@@ -24,14 +21,14 @@ public:
     ~DesktopWindows();
 
     // The shutdown window's button and the About box's job-file version come from the
-    // core, and the session's end request goes to it.
-    void attach(TandrelCore& core, QGuiApplication& app);
+    // core.
+    void attach(TandrelCore& core);
     // The About box; its settings version is read when it is first asked for, so ask once
     // after start-up.
     TAboutBox& about();
     // At program end, before the runs are stopped: open questions are answered as closed
     // and later ones at once, so no run waits for a box.
-    void closeAll();
+    void closeQuestions();
 
     QtDialogs dialogs;
     QtProgressDisplay progress;
@@ -41,7 +38,6 @@ public:
 private:
     TandrelCore* core_ = nullptr;
     std::unique_ptr<TAboutBox> about_;
-    std::unique_ptr<SessionBridge> session_;
 };
 
 }  // namespace tandrel

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QThread>
+#include <chrono>
 
 namespace tandrel {
 namespace {
@@ -61,6 +62,9 @@ int QtDialogs::ask(const Box& box) {
     std::future<int> future = answer->get_future();
     QMetaObject::invokeMethod(
         this, [this, box, answer] { open(box, answer); }, Qt::QueuedConnection);
+    // The run waits for its answer, or until the program closes the questions.
+    while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (closing_) return box.closedAnswer;
     try {
         return future.get();
     } catch (const std::future_error&) {

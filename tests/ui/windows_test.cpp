@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 
 #include "tests/fakes/corefixture.h"
 #include "ui/aboutbox.h"
+#include "ui/folderpicker.h"
 #include "ui/qtdialogs.h"
 #include "ui/qtprogressdisplay.h"
 #include "ui/shutdownwindow.h"
@@ -233,6 +235,21 @@ private slots:
         QVERIFY(visible("Meldung").isEmpty());
     }
 
+    // At program end every open question is answered as closed, and later ones at once.
+    void closingTheQuestionsReleasesTheAskingThreads() {
+        QtDialogs dialogs;
+        auto asked = std::async(std::launch::async, [&] {
+            return dialogs.askDoubleChange("Warnung", "Die Datei /f.txt");
+        });
+        QVERIFY(QTest::qWaitFor([] { return !visible("Meldung").isEmpty(); }));
+        auto later = std::async(std::launch::async, [&] { return dialogs.askGoAhead("W", "?"); });
+        dialogs.closeAll();
+        QCOMPARE(asked.get(), DoubleChangeAnswer::Closed);
+        QCOMPARE(later.get(), false);
+        QCOMPARE(dialogs.askLogFailure("Tandrel - Logdatei", "?"), LogFailureAnswer::Ignore);
+        QVERIFY(QTest::qWaitFor([] { return visible("Meldung").isEmpty(); }));
+    }
+
     // The choice made in the shutdown window is the way the core ends the session.
     void shutdownWindowChoiceEndsTheSession() {
         Program p;
@@ -268,6 +285,33 @@ private slots:
         QCOMPARE(p.session.ended.size(), size_t{2});
         QCOMPARE(p.session.ended.back(), SessionEndMode::Abmelden);
         QVERIFY(!p.core.Shutbutton);
+    }
+
+    // The picker opens at the preset folder and names it in its status line; confirming
+    // gives the folder without a trailing "/", cancelling leaves Folder as it was.
+    void folderPickerStartsAtThePresetFolder() {
+        TempDir dir;
+        const std::string preset = dir / "Sicherung";
+        std::filesystem::create_directories(preset);
+        for (const bool confirm : {true, false}) {
+            TBrowse browse;
+            browse.Title = "Verzeichnis für gelöschte Dateien";
+            browse.Folder = preset + "/";
+            QString title;
+            QString status;
+            QTimer::singleShot(0, [&] {
+                const QList<QWidget*> open = visible("Browse");
+                if (open.isEmpty()) return;
+                auto* dialog = qobject_cast<QDialog*>(open.front());
+                title = dialog->windowTitle();
+                status = textOf(dialog, "Status");
+                confirm ? dialog->accept() : dialog->reject();
+            });
+            QCOMPARE(browse.Execute(), confirm);
+            QCOMPARE(title, "Verzeichnis für gelöschte Dateien");
+            QCOMPARE(status, QString::fromStdString(preset + "/"));
+            QCOMPARE(browse.Folder, confirm ? preset : preset + "/");
+        }
     }
 
     // "Keine Daten geladen " until a job file is read; its version once one is.

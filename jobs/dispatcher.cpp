@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "jobs/pairrun.h"
 #include "jobs/tandrelcore.h"
 
 namespace tandrel {
@@ -9,23 +10,10 @@ namespace {
 
 const std::string kListe = "Liste: ";
 
-// The job file as one name wherever the program was started from, so the pair finds its
-// memory again.
-std::string absoluteJobFile(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
 std::string resultText(const Vergleiche& run) {
     if (run.Abbrecher) return "Vergleich abgebrochen: ";
     if (run.Ergebnis.failed()) return "Vergleich mit Fehlern beendet: ";
     return "Vergleich beendet: ";
-}
-
-// The kind as the run takes it; one that does not fit is no kind, not its low byte (257
-// would be a two-way run).
-int8_t runKind(int32_t art) {
-    return static_cast<int8_t>(art >= INT8_MIN && art <= INT8_MAX ? art : 0);
 }
 
 }  // namespace
@@ -113,15 +101,8 @@ bool TandrelCore::dispatchOnce() {
 }
 
 void TandrelCore::startRun(TVergleichThread& pair) {
-    const int policy =
-        pair.Doppelt + (Settings.WarnungZeigen ? 8 : 0) + (Settings.FehlerZeigen ? 16 : 0);
     Vergleiche* run =
-        Vergleiche::Create(ctx_.run, pair.VonDir, pair.NachDir, Settings.LoeschVerz,
-                           runKind(pair.Art), static_cast<int8_t>(policy), Settings.LoeschArt,
-                           pair.Letzte, pair.Anzahl, pair.AnzHer, pair.UV, false);
-    const std::string key = runMemoryKey(absoluteJobFile(pair.Vorgang ? pair.Vorgang->Datei : ""),
-                                         pair.VonDir, pair.NachDir, pair.Art);
-    run->setMemory(runMemoryFile(SyncDir.empty() ? programFolder() : SyncDir, key), key);
+        createPairRun(ctx_.run, pair, Settings, SyncDir.empty() ? programFolder() : SyncDir);
     pair.Handle = run;
     run->setOnTerminate([this](Vergleiche& ended) { AuftragBeendet(ended); });
     run->Start();

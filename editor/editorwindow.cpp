@@ -41,10 +41,19 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The last two levels of a folder: enough to tell the pairs apart in a narrow list.
+QString shortFolder(const std::string& folder) {
+    if (folder.empty()) return QStringLiteral("?");
+    const QString f = text(folder);
+    const qsizetype last = f.lastIndexOf(QLatin1Char('/'), -2);
+    const qsizetype before = last > 0 ? f.lastIndexOf(QLatin1Char('/'), last - 1) : -1;
+    return before > 0 ? QStringLiteral("…") + f.mid(before) : f;
+}
+
 QString pairLine(int row, const TVergleichThread& pair) {
-    const QString von = pair.VonDir.empty() ? QStringLiteral("?") : text(pair.VonDir);
-    const QString nach = pair.NachDir.empty() ? QStringLiteral("?") : text(pair.NachDir);
-    return QStringLiteral("%1: %2 → %3").arg(row + 1).arg(von, nach);
+    return QStringLiteral("%1: %2 → %3")
+        .arg(row + 1)
+        .arg(shortFolder(pair.VonDir), shortFolder(pair.NachDir));
 }
 
 QString lastRunText(const EditPair& p) {
@@ -68,7 +77,7 @@ EditorWindow::EditorWindow(EditorPrompts& prompts, RunningProgram& program,
     splitter->addWidget(buildPairList());
     splitter->addWidget(buildPairEditor());
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({250, 560});
+    splitter->setSizes({280, 620});
     setCentralWidget(splitter);
     statusBar()->showMessage(QString());
     resize(840, 600);
@@ -96,6 +105,9 @@ QWidget* EditorWindow::buildPairList() {
     auto* box = new QGroupBox(QStringLiteral("Aufträge der Vorgangsdatei"), this);
     pairList_ = new QListWidget(box);
     pairList_->setObjectName(QStringLiteral("pairList"));
+    pairList_->setTextElideMode(Qt::ElideMiddle);
+    pairList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setMinimumWidth(270);
     connect(pairList_, &QListWidget::currentRowChanged, this, [this] { showPair(); });
     auto* grid = new QGridLayout;
     const struct {
@@ -196,17 +208,22 @@ QWidget* EditorWindow::buildPairEditor() {
     connect(previewButton, &QPushButton::clicked, this, [this] { showPreview(); });
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Herkunft:"), folderRow(source_, true));
+    auto label = [this](const char* caption, QWidget* buddy) {
+        auto* l = new QLabel(QString::fromUtf8(caption), pairEditor_);
+        l->setBuddy(buddy);
+        return l;
+    };
+    form->addRow(label("&Herkunft:", source_), folderRow(source_, true));
     form->addRow(QString(), sourceMsg_);
-    form->addRow(QStringLiteral("&Ziel:"), folderRow(target_, false));
+    form->addRow(label("&Ziel:", target_), folderRow(target_, false));
     auto* targetCheck = new QHBoxLayout;
     targetCheck->addWidget(targetMsg_, 1);
     targetCheck->addWidget(createTarget_);
     form->addRow(QString(), targetCheck);
     form->addRow(QString(), subfolders_);
-    form->addRow(QStringLiteral("A&rt:"), kind_);
+    form->addRow(label("A&rt:", kind_), kind_);
     form->addRow(QString(), kindMsg_);
-    form->addRow(QStringLiteral("&Einstellung:"), policy_);
+    form->addRow(label("&Einstellung:", policy_), policy_);
     form->addRow(QString(), policyMsg_);
     auto* layout = new QVBoxLayout(pairEditor_);
     layout->addLayout(form);
@@ -332,8 +349,10 @@ void EditorWindow::showPairs() {
     const int keep = pairList_->currentRow();
     loading_ = true;
     pairList_->clear();
-    for (size_t i = 0; i < doc_.pairs.size(); ++i)
-        pairList_->addItem(pairLine(static_cast<int>(i), doc_.pairs[i].pair));
+    for (size_t i = 0; i < doc_.pairs.size(); ++i) {
+        pairList_->addItem(QString());
+        refreshPairItem(static_cast<int>(i));
+    }
     loading_ = false;
     const int rows = pairList_->count();
     pairList_->setCurrentRow(rows == 0 ? -1 : std::clamp(keep, 0, rows - 1));
@@ -440,8 +459,11 @@ void EditorWindow::showChecks() {
 }
 
 void EditorWindow::refreshPairItem(int row) {
-    if (QListWidgetItem* item = pairList_->item(row))
-        item->setText(pairLine(row, doc_.pairs[static_cast<size_t>(row)].pair));
+    QListWidgetItem* item = pairList_->item(row);
+    if (!item) return;
+    const TVergleichThread& pair = doc_.pairs[static_cast<size_t>(row)].pair;
+    item->setText(pairLine(row, pair));
+    item->setToolTip(text(pair.VonDir) + QStringLiteral("\n→ ") + text(pair.NachDir));
 }
 
 void EditorWindow::refreshTimeItem() {

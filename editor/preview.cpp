@@ -86,6 +86,8 @@ std::string concernedFile(const PlannedAction& a, const TVergleichThread& pair) 
 
 PreviewEntry entryOf(const PlannedAction& a, const TVergleichThread& pair) {
     PreviewEntry e{groupOf(a, pair.Doppelt), a};
+    // The preview leaves a double change open only because it asks nobody; the run would ask.
+    if (e.group == kRueckfrage && a.action == "offen lassen") e.action.action = "nachfragen";
     FileInfo info;
     const std::string file = concernedFile(a, pair);
     if (!file.empty() && statPath(file, info) == PathState::Exists) {

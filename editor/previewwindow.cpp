@@ -61,8 +61,9 @@ PreviewWindow::PreviewWindow(QWidget* parent)
 
 void PreviewWindow::start(const TVergleichThread& pair, const std::string& jobFile,
                           const std::string& programFolder) {
-    heading_->setText(QStringLiteral("Vorschau wird berechnet: %1 - %2")
-                          .arg(text(pair.VonDir), text(pair.NachDir)));
+    pairText_ = text(pair.VonDir) + QStringLiteral(" → ") + text(pair.NachDir);
+    setWindowTitle(QStringLiteral("Vorschau: ") + pairText_);
+    heading_->setText(QStringLiteral("Vorschau wird berechnet: ") + pairText_);
     tree_->clear();
     finished_ = false;
     // The pass gets its own copies: the window may be closed before it ends.
@@ -89,10 +90,14 @@ void PreviewWindow::showPreview(const Preview& preview) {
     tree_->expandAll();
     for (int column = 1; column < tree_->columnCount(); ++column)
         tree_->resizeColumnToContents(column);
-    heading_->setText(preview.entries.empty()
-                          ? QStringLiteral("Der nächste Lauf hätte nichts zu tun.")
-                          : QStringLiteral("Der nächste Lauf würde %1 Aktionen ausführen:")
-                                .arg(preview.entries.size()));
+    const QString summary =
+        preview.entries.empty()
+            ? QStringLiteral("Der nächste Lauf hätte nichts zu tun.")
+            : QStringLiteral(
+                  "Der nächste Lauf würde %1 Aktionen ausführen, ohne dass diese "
+                  "Vorschau etwas ändert:")
+                  .arg(preview.entries.size());
+    heading_->setText(pairText_.isEmpty() ? summary : pairText_ + QLatin1Char('\n') + summary);
     QStringList lines;
     for (const std::string& m : preview.messages) lines << text(m);
     messages_->setText(lines.join(QLatin1Char('\n')));

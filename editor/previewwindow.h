@@ -31,6 +31,7 @@ private:
     QLabel* heading_;
     QLabel* messages_;
     QTreeWidget* tree_;
+    QString pairText_;
     bool finished_ = false;
 };
 

@@ -145,11 +145,11 @@ TEST_F(PreviewTest, AQuestionOfTheRunIsListedAsOne) {
     std::string text = readFile(job);
     text.replace(text.find("Doppelt=1"), 9, "Doppelt=0");
     writeFile(job, text);
-    EXPECT_EQ(listed(preview()), (std::set<std::string>{"Herkunft -> Ziel: kopieren /nur-von.txt",
-                                                        "Herkunft -> Ziel: kopieren /sub/tief.txt",
-                                                        "Sonstiges: Verzeichnis anlegen /sub",
-                                                        "Ziel -> Herkunft: kopieren /nur-nach.txt",
-                                                        "Rückfrage: offen lassen /beide.txt"}));
+    EXPECT_EQ(listed(preview()),
+              (std::set<std::string>{
+                  "Herkunft -> Ziel: kopieren /nur-von.txt",
+                  "Herkunft -> Ziel: kopieren /sub/tief.txt", "Sonstiges: Verzeichnis anlegen /sub",
+                  "Ziel -> Herkunft: kopieren /nur-nach.txt", "Rückfrage: nachfragen /beide.txt"}));
 }
 
 TEST_F(PreviewTest, AnArchivePreviewMakesNoFolder) {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "editor/pairtexts.h"
+#include "jobs/jobtexts.h"
 #include "support/datetime.h"
 
 namespace tandrel {
@@ -57,10 +58,8 @@ QString pairLine(int row, const TVergleichThread& pair) {
 }
 
 QString lastRunText(const EditPair& p) {
-    QString run = p.pair.Letzte > 0
-                      ? QStringLiteral("Letzter um ") + text(systemDateTime(p.pair.Letzte))
-                      : QStringLiteral("Noch kein Lauf");
-    return run + QStringLiteral(", gezählte Einträge: %1").arg(p.pair.Anzahl);
+    return text(syncStateText(p.pair)) +
+           QStringLiteral(" Gezählte Einträge: %1").arg(p.pair.Anzahl);
 }
 
 }  // namespace
@@ -412,7 +411,7 @@ void EditorWindow::showTimePoints() {
     loading_ = true;
     timeList_->clear();
     if (p)
-        for (const EditTimePoint& t : p->zeiten) timeList_->addItem(text(timePointLine(t.zeit)));
+        for (const EditTimePoint& t : p->zeiten) timeList_->addItem(text(zeitpunktText(t.zeit)));
     loading_ = false;
     if (timeList_->count() > 0) timeList_->setCurrentRow(0);
     showTimePoint();
@@ -470,7 +469,7 @@ void EditorWindow::refreshTimeItem() {
     if (loading_) return;
     const EditTimePoint* t = currentTimePoint();
     if (QListWidgetItem* item = timeList_->currentItem(); item && t)
-        item->setText(text(timePointLine(t->zeit)));
+        item->setText(text(zeitpunktText(t->zeit)));
     edited();
 }
 

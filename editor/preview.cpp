@@ -119,11 +119,14 @@ Preview previewPair(const TVergleichThread& pair, const std::string& programFold
     FixedTextWidth width;
     TaskQueue mainThread;
     PreviewSink sink;
-    const RunContext context{log, lock, dialogs, clock, width, mainThread, nullptr, &sink, {}};
+    const RunContext context{log, lock, dialogs, clock, width, mainThread, nullptr, &sink, {}, {}};
     bool ended = false;
     Vergleiche* run = createPairRun(context, pair, settings, programFolder);
     run->setOnTerminate([&ended](Vergleiche&) { ended = true; });
-    run->Start();
+    if (std::string failure; !run->Start(failure)) {
+        preview.messages.push_back("Vorschau nicht gestartet: " + failure);
+        return preview;
+    }
     while (!ended) mainThread.waitAndRun(std::chrono::milliseconds(100));
     for (const PlannedAction& a : sink.take()) preview.entries.push_back(entryOf(a, pair));
     preview.messages = dialogs.take();

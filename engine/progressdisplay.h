@@ -7,7 +7,12 @@
 namespace tandrel {
 
 // Where a run's progress window appears. The GUI opens a window that reads the state at
-// screen pace; the command line and tests may show nothing. Called on the run's thread.
+// screen pace; the command line and tests may show nothing.
+//
+// Called on the run's thread, showProgress with the display lock held. An implementation
+// must therefore never wait for the GUI thread (no MainThread::postAndWait, no waiting for a
+// window to appear): the GUI thread may itself be waiting for the display lock. It posts the
+// hand-over and returns; the window reads the shared state on its own timer.
 class ProgressDisplay {
 public:
     virtual ~ProgressDisplay() = default;

@@ -1,6 +1,7 @@
 #include "engine/vergleiche.h"
 
 #include <cerrno>
+#include <system_error>
 
 #include "engine/texthelpers.h"
 #include "support/filecopy.h"
@@ -64,44 +65,75 @@ std::string version2() {
     return "1.1.6.2";
 }
 
-Vergleiche* Vergleiche::Create(const RunContext& context, const std::string& VonVerz,
-                               const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl,
-                               int8_t W2, int8_t LoeArt, TDateTime Letzte, int32_t Anz, bool AnzArt,
-                               bool uv, bool sn) {
-    return new Vergleiche(++NrThread, context, VonVerz, NachVerz, LoeVerz, Wahl, W2, LoeArt, Letzte,
-                          Anz, AnzArt, uv, sn);
+Vergleiche* Vergleiche::Create(const RunContext& context, const VergleicheParams& params) {
+    return new Vergleiche(++NrThread, context, params);
 }
 
-Vergleiche::Vergleiche(int32_t number, const RunContext& context, const std::string& VonVerz,
-                       const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl,
-                       int8_t W2, int8_t LoeArt, TDateTime Letzte, int32_t Anz, bool AnzArt,
-                       bool uv, bool sn)
+Vergleiche::Vergleiche(int32_t number, const RunContext& context, const VergleicheParams& p)
     : ctx_(context),
       logPrefix_("Vergl[" + std::to_string(number)),
       lockPrefix_(logPrefix_ + "]: "),
-      LetztDat_(dosDateTime(Letzte)),
-      Zaehler_(Anz),
-      ZaehlerArt_(AnzArt),
-      Rekursion_(uv),
-      LVerz_(backupFolderSetting(LoeVerz)),
-      Schnell_(sn),
-      Art_(Wahl),
-      LArt_(LoeArt),
-      Doppelt_(static_cast<int8_t>(W2 & 7)),
-      WarnungZeigen_((W2 & 8) == 0),
-      FehlerZeigen_((W2 & 16) == 0),
-      VonDir_(withoutTrailingSlash(VonVerz)),
-      NachDir_(withoutTrailingSlash(NachVerz)),
+      LetztDat_(dosDateTime(p.Letzte)),
+      Zaehler_(p.Anz),
+      ZaehlerArt_(p.AnzArt),
+      Rekursion_(p.uv),
+      LVerz_(backupFolderSetting(p.LoeVerz)),
+      Schnell_(p.sn),
+      Art_(p.Wahl),
+      LArt_(p.LoeArt),
+      Doppelt_(static_cast<int8_t>(p.W2 & 7)),
+      WarnungZeigen_((p.W2 & 8) == 0),
+      FehlerZeigen_((p.W2 & 16) == 0),
+      VonDir_(withoutTrailingSlash(p.VonVerz)),
+      NachDir_(withoutTrailingSlash(p.NachVerz)),
       AktThread_(number),
-      Letzte_(Letzte) {
+      Letzte_(p.Letzte) {
     ignoreFileSizeSignal();
+    end_->run = this;
 }
 
-void Vergleiche::Start() {
-    thread_ = std::thread([this] {
-        Execute();
-        ctx_.mainThread.post([this] { finish(); });
-    });
+bool Vergleiche::Start(std::string& failure) {
+    try {
+        auto work = [this] { body(); };
+        thread_ = ctx_.startThread ? ctx_.startThread(work) : std::thread(work);
+        return true;
+    } catch (const std::system_error& error) {
+        failure = error.what();
+    }
+    delete this;
+    return false;
+}
+
+// The run's thread: the work, then the end handed to the main thread. The posted call holds
+// the shared end state only, so it may run after the run was finished and freed.
+void Vergleiche::body() {
+    Execute();
+    MainThread& mainThread = ctx_.mainThread;
+    std::shared_ptr<EndState> end = end_;
+    {
+        std::lock_guard lock(end->mutex);
+        end->bodyEnded = true;
+    }
+    end->ended.notify_all();
+    mainThread.post([end] { finishOnce(end); });
+}
+
+bool Vergleiche::waitForEnd(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(end_->mutex);
+    return end_->ended.wait_until(lock, deadline, [this] { return end_->bodyEnded; });
+}
+
+void Vergleiche::finishNow() {
+    finishOnce(end_);
+}
+
+void Vergleiche::finishOnce(const std::shared_ptr<EndState>& end) {
+    Vergleiche* run = nullptr;
+    {
+        std::lock_guard lock(end->mutex);
+        std::swap(run, end->run);
+    }
+    if (run) run->finish();
 }
 
 void Vergleiche::finish() {

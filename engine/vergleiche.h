@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +34,17 @@ namespace tandrel {
 // The engine's version text, shown in the About box.
 std::string version2();
 
+// Starts a run's body on a thread of its own; throws std::system_error as std::thread does
+// when no thread can be made.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
 // What a run needs from outside; everything here outlives the run.
+//
+// Threads: the run calls log, lock, dialogs, clock, textWidth and display on its own thread.
+// A question (dialogs) blocks only the asking run until it is answered; the GUI answers it
+// without a nested event loop on its own thread. The progress display may be called with the
+// display lock held, so it must never wait for the GUI thread (no postAndWait): it only hands
+// the run's progress state over. mainThread receives the run's end notification (post).
 struct RunContext {
     LogWriter& log;
     DisplayLock& lock;
@@ -44,6 +57,23 @@ struct RunContext {
     // Called after the walk has listed and judged a level; lets tests change a folder behind
     // the walk's back.
     std::function<void(const std::string& Unterverz)> levelWalked;
+    // Empty: std::thread. Lets tests make a thread fail to start.
+    ThreadStarter startThread;
+};
+
+// The values a run is created with: the pair's, and the run settings.
+struct VergleicheParams {
+    std::string VonVerz;
+    std::string NachVerz;
+    std::string LoeVerz;   // backup folder of the deletion policy "move"
+    int8_t Wahl = 1;       // kind: 1 two-way, 2 one-way, 3 archive
+    int8_t W2 = 0;         // policy (low 3 bits), +8 warnings off, +16 error boxes off
+    int8_t LoeArt = 1;     // deletion policy
+    TDateTime Letzte = 0;  // the pair's last completed run; 0 never
+    int32_t Anz = 0;       // entries counted by the last complete run
+    bool AnzArt = true;    // Anz is a count of entries
+    bool uv = true;        // subfolders take part
+    bool sn = false;       // fast mode
 };
 
 enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler };
@@ -51,19 +81,27 @@ enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler };
 // One sync run of one pair, on a thread of its own. Created on the main thread, started once
 // its end notification is attached; after the notification has run on the main thread the
 // run frees itself.
+//
+// Threads: Create, setOnTerminate, Start, waitForEnd and finishNow are called on the main
+// thread only; Terminate from any thread. The end notification runs once, on the main
+// thread: from the call the run posts when its body has ended, or from finishNow, whichever
+// comes first; the other then does nothing, so a posted call may outlive the run.
 class Vergleiche {
 public:
     using EndNotification = std::function<void(Vergleiche&)>;
 
-    static Vergleiche* Create(const RunContext& context, const std::string& VonVerz,
-                              const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl,
-                              int8_t W2, int8_t LoeArt, TDateTime Letzte, int32_t Anz, bool AnzArt,
-                              bool uv, bool sn);
+    static Vergleiche* Create(const RunContext& context, const VergleicheParams& params);
     Vergleiche(const Vergleiche&) = delete;
     Vergleiche& operator=(const Vergleiche&) = delete;
 
     void setOnTerminate(EndNotification notification) { OnTerminate_ = std::move(notification); }
-    void Start();
+    // False when no thread could be made: the run is freed at once and its end notification
+    // never runs. The text says why.
+    bool Start(std::string& failure);
+    // Waits until the body has ended or the deadline has passed; true when it has ended.
+    bool waitForEnd(std::chrono::steady_clock::time_point deadline);
+    // After waitForEnd returned true: runs the end notification now and frees the run.
+    void finishNow();
     // The termination request: honoured when the walk enters a folder or a folder removal
     // starts.
     void Terminate() { terminated_ = true; }
@@ -100,11 +138,18 @@ public:
     };
 
 private:
-    Vergleiche(int32_t number, const RunContext& context, const std::string& VonVerz,
-               const std::string& NachVerz, const std::string& LoeVerz, int8_t Wahl, int8_t W2,
-               int8_t LoeArt, TDateTime Letzte, int32_t Anz, bool AnzArt, bool uv, bool sn);
+    Vergleiche(int32_t number, const RunContext& context, const VergleicheParams& params);
     ~Vergleiche() = default;
 
+    // The hand-over of the run's end to the main thread, shared with the posted call.
+    struct EndState {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool bodyEnded = false;
+        Vergleiche* run = nullptr;  // none once the end notification has run
+    };
+    static void finishOnce(const std::shared_ptr<EndState>& end);
+    void body();
     void finish();
     void Execute();
     std::string checkFolders();
@@ -256,6 +301,7 @@ private:
     const std::string logPrefix_;   // "Vergl[n" ; texts start with "]: "
     const std::string lockPrefix_;  // "Vergl[n]: "
     std::thread thread_;
+    std::shared_ptr<EndState> end_ = std::make_shared<EndState>();
     std::atomic<bool> terminated_{false};
     EndNotification OnTerminate_;
 

@@ -6,22 +6,20 @@
 
 namespace tandrel {
 
-// Without windows nothing is drawn and no grid has a selection.
-class QuietDisplay : public Display {
+// Without windows nothing is drawn and no shutdown choice is made.
+class QuietDisplay : public MainDisplay, public StartScreenDisplay, public ShutdownDisplay {
 public:
     void Vorgaengezeichnen() override {}
     void Tabellezeichnen() override {}
     void FormResize() override {}
     void setStatusText(int, const std::string&) override {}
     void setSyncNowAuftragEnabled(bool) override {}
-    int vorgaengeRow() const override { return 0; }
-    int anzeigeRow() const override { return 0; }
+    void parkMainWindow() override {}
+    void hideMainWindow() override {}
     void showStartScreen() override {}
     void setStartAction(const std::string&) override {}
     void setStartPosition(int) override {}
     void closeStartScreen() override {}
-    void parkMainWindow() override {}
-    void hideMainWindow() override {}
     void showShutdownWindow() override {}
     int shutdownChoice() const override { return -1; }
 };

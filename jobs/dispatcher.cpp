@@ -43,46 +43,68 @@ void TandrelCore::Auftraganhaengen(TVergleichThread* Auftrag, bool ZwangOK) {
 }
 
 // Runs again after a dropped request and after a start below the limit, as long as there
-// is something to do.
+// is something to do. Asked for again while it runs (a run's end delivered inside one of
+// its calls), it leaves the work to the round in progress, which then looks once more.
 void TandrelCore::AuftraegePruefen() {
-    while (dispatchOnce()) {
+    if (dispatching_) {
+        dispatchAgain_ = true;
+        return;
     }
+    dispatching_ = true;
+    do {
+        dispatchAgain_ = false;
+        while (dispatchOnce()) {
+        }
+    } while (dispatchAgain_);
+    dispatching_ = false;
 }
 
+// The first request whose pair is not running; none when a waiting timed entry comes first.
+Ausfuehrliste::iterator TandrelCore::nextRequest() {
+    const auto entry = std::find_if(ErsterListe.begin(), ErsterListe.end(),
+                                    [](const TAusfuehrliste& e) { return !e.Vergleich->Handle; });
+    return entry != ErsterListe.end() && entry->Starte ? entry : ErsterListe.end();
+}
+
+// Every log line, status text and lock step may run queued calls of the main thread (a
+// question about the log shown by the GUI), so the queue is looked at again after each one
+// and no iterator is kept across them.
 bool TandrelCore::dispatchOnce() {
     log(9, "Liste: Ausführung prüfen");
+    if (Stopping) return false;
     if (ErsterListe.empty()) {
         log(9, "Liste: Es gibt keine Aufträge");
         return false;
     }
     ctx_.run.lock.take(kListe, "Ob Aufträge auszuführen sind prüfen");
-    const auto entry = std::find_if(ErsterListe.begin(), ErsterListe.end(),
-                                    [](const TAusfuehrliste& e) { return !e.Vergleich->Handle; });
-    if (entry == ErsterListe.end() || !entry->Starte) {
+    auto entry = nextRequest();
+    if (entry == ErsterListe.end()) {
         ctx_.run.lock.release(kListe);
         log(9, "Liste: Alle aktuellen Auftäge abgearbeitet (oder laufen gerade)");
         return false;
     }
-    TVergleichThread& pair = *entry->Vergleich;
-    log(6, "Liste: Auftrag zum Starten gefunden: " + pair.VonDir + " - " + pair.NachDir);
+    TVergleichThread* const pair = entry->Vergleich;
+    log(6, "Liste: Auftrag zum Starten gefunden: " + pair->VonDir + " - " + pair->NachDir);
+    entry = nextRequest();
+    if (entry == ErsterListe.end() || entry->Vergleich != pair) return changedMeanwhile();
     if (!SettingsError.empty()) {
-        log(1, "Liste: Auftrag nicht ausgeführt, Einstellungen nicht lesbar: " + pair.VonDir +
-                   " - " + pair.NachDir);
-        status(0, "Auftrag nicht ausgeführt: Einstellungen nicht lesbar");
         ErsterListe.remove(entry);
+        log(1, "Liste: Auftrag nicht ausgeführt, Einstellungen nicht lesbar: " + pair->VonDir +
+                   " - " + pair->NachDir);
+        status(0, "Auftrag nicht ausgeführt: Einstellungen nicht lesbar");
         ctx_.run.lock.release(kListe);
         return true;
     }
 
     const TDateTime now = ctx_.run.clock.now();
-    if (!(now - Settings.WarteZeit > pair.Letzte || entry->Zwang)) {
+    if (!(now - Settings.WarteZeit > pair->Letzte || entry->Zwang)) {
+        ErsterListe.remove(entry);
         log(6, "Liste:      Wartezeit für Ausführung nicht erreicht");
         log(8, "Liste:         Wartezeit wäre erreicht, wenn Ausführung vor: " +
                    systemDateTime(now - Settings.WarteZeit));
         log(8, "Liste:                                Letzte Ausführung war: " +
-                   systemDateTime(pair.Letzte));
+                   systemDateTime(pair->Letzte));
         status(0, "Auftrag nicht ausgeführt: Wartezeit nicht erreicht");
-        ErsterListe.remove(entry);
         ctx_.run.lock.release(kListe);
         return true;
     }
@@ -93,48 +115,89 @@ bool TandrelCore::dispatchOnce() {
         log(9, "Liste: Maximale Anzahl Aufträge erreicht");
         return false;
     }
-    log(8, "Liste:         Letzte Ausführung:" + systemDateTime(pair.Letzte));
+    log(8, "Liste:         Letzte Ausführung:" + systemDateTime(pair->Letzte));
     ctx_.run.lock.release(kListe);
-    startRun(pair);
-    SyncAllow();
+    entry = nextRequest();
+    if (entry == ErsterListe.end() || entry->Vergleich != pair || Stopping) return true;
+    if (AnzahlVergleiche >= limit) return false;
+    if (startRun(*pair)) SyncAllow();
     return AnzahlVergleiche < limit;
 }
 
-void TandrelCore::startRun(TVergleichThread& pair) {
-    Vergleiche* run =
-        createPairRun(ctx_.run, pair, Settings, SyncDir.empty() ? programFolder() : SyncDir);
-    pair.Handle = run;
-    run->setOnTerminate([this](Vergleiche& ended) { AuftragBeendet(ended); });
-    run->Start();
-    ++AnzahlVergleiche;
-    status(2, "Vergleiche: " + std::to_string(AnzahlVergleiche));
-    log(9, "Liste:         Es läuft Nr." + std::to_string(run->AktThread()) + " (Insgesamt " +
-               std::to_string(AnzahlVergleiche) + ")");
+bool TandrelCore::changedMeanwhile() {
+    ctx_.run.lock.release(kListe);
+    return true;
 }
 
+// The pair counts as running before its thread starts, so that an end delivered inside a
+// later call finds it; the run is not touched after Start, as it may have ended and been
+// freed meanwhile.
+bool TandrelCore::startRun(TVergleichThread& pair) {
+    Vergleiche* run =
+        createPairRun(ctx_.run, pair, Settings, SyncDir.empty() ? programFolder() : SyncDir);
+    const int32_t number = run->AktThread();
+    pair.Handle = run;
+    run->setOnTerminate([this](Vergleiche& ended) { runEnded(ended); });
+    runs_.push_back(run);
+    ++AnzahlVergleiche;
+    std::string failure;
+    if (!run->Start(failure)) {
+        notStarted(pair, run, failure);
+        return false;
+    }
+    status(2, "Vergleiche: " + std::to_string(AnzahlVergleiche));
+    log(9, "Liste:         Es läuft Nr." + std::to_string(number) + " (Insgesamt " +
+               std::to_string(AnzahlVergleiche) + ")");
+    return true;
+}
+
+// A run whose thread could not be made: the pair is idle again and its request is gone, so
+// the dispatcher does not try it again and again.
+void TandrelCore::notStarted(TVergleichThread& pair, const Vergleiche* run,
+                             const std::string& failure) {
+    pair.Handle = nullptr;
+    runs_.erase(std::remove(runs_.begin(), runs_.end(), run), runs_.end());
+    --AnzahlVergleiche;
+    const auto entry = nextRequest();
+    if (entry != ErsterListe.end() && entry->Vergleich == &pair) ErsterListe.remove(entry);
+    log(1, "Liste: Auftrag nicht ausgeführt, Vergleich nicht gestartet (" + failure +
+               "): " + pair.VonDir + " - " + pair.NachDir);
+    status(0, "Auftrag nicht ausgeführt: Vergleich nicht gestartet");
+    SyncAllow();
+}
+
+void TandrelCore::runEnded(Vergleiche& run) {
+    runs_.erase(std::remove(runs_.begin(), runs_.end(), &run), runs_.end());
+    AuftragBeendet(run);
+}
+
+// The pair is brought up to date before the first call that may run queued calls, so that
+// a dispatch inside it sees the pair idle with its new last-run time.
 void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
-    log(9, "Liste: Vergleichthread beendete sich");
     const auto entry =
         std::find_if(ErsterListe.begin(), ErsterListe.end(),
                      [&](const TAusfuehrliste& e) { return e.Vergleich->Handle == &Sender; });
     TVergleichThread* pair = entry == ErsterListe.end() ? nullptr : entry->Vergleich;
-    if (pair) ErsterListe.remove(entry);
-
-    AnzahlVergleiche = static_cast<int8_t>(std::max(0, AnzahlVergleiche - 1));
-    status(2, "Vergleiche: " + std::to_string(AnzahlVergleiche));
+    int64_t count = 0;
     if (pair) {
-        const std::string result = resultText(Sender);
-        int64_t count = 0;
+        ErsterListe.remove(entry);
         // The run's own end is the last-run time its memory holds; a dry run changes nothing.
         if (!Sender.Abbrecher && !Sender.Probelauf()) {
             pair->Letzte = Sender.Ende;
             count = Sender.FileSumme;
         }
         pair->Handle = nullptr;
+    }
+    AnzahlVergleiche = static_cast<int8_t>(std::max(0, AnzahlVergleiche - 1));
+
+    log(9, "Liste: Vergleichthread beendete sich");
+    status(2, "Vergleiche: " + std::to_string(AnzahlVergleiche));
+    if (pair) {
+        const std::string result = resultText(Sender);
         if (!Sender.Probelauf()) writeBack(*pair, count);
         log(1, "Liste: " + result + pair->VonDir + " - " + pair->NachDir);
         status(0, result);
-        ctx_.display.Tabellezeichnen();
+        ctx_.main.Tabellezeichnen();
     } else {
         log(9, "Liste:  Unbekanntes Threadende empfangen");
     }
@@ -149,9 +212,18 @@ void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
 }
 
 void TandrelCore::SyncAllow() {
-    ctx_.display.setSyncNowAuftragEnabled(false);
-    const TVergleichThread* pair = pairAtRow(ctx_.display.anzeigeRow());
-    if (pair && !pair->Handle) ctx_.display.setSyncNowAuftragEnabled(true);
+    ctx_.main.setSyncNowAuftragEnabled(false);
+    if (syncAllowed(AnzeigeRow)) ctx_.main.setSyncNowAuftragEnabled(true);
+}
+
+bool TandrelCore::syncAllowed(int anzeigeRow) {
+    const TVergleichThread* pair = pairAtRow(anzeigeRow);
+    return pair && !pair->Handle;
+}
+
+void TandrelCore::AnzeigeSelectCell(int anzeigeRow) {
+    AnzeigeRow = anzeigeRow;
+    SyncAllow();
 }
 
 }  // namespace tandrel

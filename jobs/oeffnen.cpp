@@ -40,7 +40,7 @@ void TandrelCore::oeffnen(TVorgangsliste& file) {
     armVorgangsTimer();
     status(1, "Geladen");
     status(0, "");
-    ctx_.display.FormResize();
+    ctx_.main.FormResize();
 }
 
 // Kept with the file so that a host without a log on screen can show it too.
@@ -59,7 +59,7 @@ void TandrelCore::loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl) 
         DateiVersion = 2;
     }
     log(9, "Haupt: Vorgang ist geöffnet.");
-    ctx_.display.Tabellezeichnen();
+    ctx_.main.Tabellezeichnen();
     log(9, "Haupt:  Werte in Tabelle übernommen");
 }
 

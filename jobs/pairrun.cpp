@@ -21,14 +21,26 @@ int8_t runKind(int32_t art) {
 
 }  // namespace
 
+VergleicheParams pairRunParams(const TVergleichThread& pair, const RunSettings& settings) {
+    VergleicheParams params;
+    params.VonVerz = pair.VonDir;
+    params.NachVerz = pair.NachDir;
+    params.LoeVerz = settings.LoeschVerz;
+    params.Wahl = runKind(pair.Art);
+    params.W2 = static_cast<int8_t>(pair.Doppelt + (settings.WarnungZeigen ? 8 : 0) +
+                                    (settings.FehlerZeigen ? 16 : 0));
+    params.LoeArt = settings.LoeschArt;
+    params.Letzte = pair.Letzte;
+    params.Anz = pair.Anzahl;
+    params.AnzArt = pair.AnzHer;
+    params.uv = pair.UV;
+    params.sn = false;
+    return params;
+}
+
 Vergleiche* createPairRun(const RunContext& context, const TVergleichThread& pair,
                           const RunSettings& settings, const std::string& programFolder) {
-    const int policy =
-        pair.Doppelt + (settings.WarnungZeigen ? 8 : 0) + (settings.FehlerZeigen ? 16 : 0);
-    Vergleiche* run =
-        Vergleiche::Create(context, pair.VonDir, pair.NachDir, settings.LoeschVerz,
-                           runKind(pair.Art), static_cast<int8_t>(policy), settings.LoeschArt,
-                           pair.Letzte, pair.Anzahl, pair.AnzHer, pair.UV, false);
+    Vergleiche* run = Vergleiche::Create(context, pairRunParams(pair, settings));
     const std::string key = runMemoryKey(absoluteJobFile(pair.Vorgang ? pair.Vorgang->Datei : ""),
                                          pair.VonDir, pair.NachDir, pair.Art);
     run->setMemory(runMemoryFile(programFolder, key), key);

@@ -16,8 +16,8 @@ bool TandrelCore::WMQueryEndSession() {
         } else {
             log(8, "Haupt:  Herunterfahren wegen Synchronisierung unterbrochen");
             ctx_.Timer2.start();
-            ctx_.display.hideMainWindow();
-            ctx_.display.showShutdownWindow();
+            ctx_.main.hideMainWindow();
+            ctx_.shutdown.showShutdownWindow();
         }
     } else if (Shutdownstatus != 0) {
         log(9, "Haupt:  Kein Herunterfahren bearbeitet, da Sync läuft!");
@@ -42,7 +42,7 @@ void TandrelCore::Timer2Timer() {
 
 // Ends the session in the way chosen in the shutdown window; false for no known choice.
 bool TandrelCore::endSessionAsChosen(int& choice) {
-    choice = ctx_.display.shutdownChoice();
+    choice = ctx_.shutdown.shutdownChoice();
     if (choice < 0 || choice > 2) return false;
     ctx_.session.endSession(static_cast<SessionEndMode>(choice));
     return true;

@@ -34,7 +34,7 @@ bool isBootStart(const std::vector<std::string>& arguments) {
 }
 
 void TandrelCore::startAction(const std::string& text) {
-    ctx_.display.setStartAction(text);
+    ctx_.startScreen.setStartAction(text);
 }
 
 // The creation of the main window: settings, start files, boot pairs, then the start
@@ -42,9 +42,9 @@ void TandrelCore::startAction(const std::string& text) {
 void TandrelCore::FormCreate(bool bootArgument) {
     StartPhaseAtTheEnd startPhase(ctx_.Timer1, Settings.ZeitBootWert);
     Bootup = true;
-    ctx_.display.showStartScreen();
+    ctx_.startScreen.showStartScreen();
     startAction("Grundeinstellungen laden");
-    ctx_.display.setStartPosition(StartPosition = 10);
+    ctx_.startScreen.setStartPosition(StartPosition = 10);
 
     ctx_.run.log.setFktLogText("Haupt");
     SyncDir = programFolder();
@@ -65,38 +65,38 @@ void TandrelCore::FormCreate(bool bootArgument) {
     log(9, "Haupt:  FormCreate erledigt");
 
     startAction("Startdateien laden");
-    ctx_.display.setStartPosition(StartPosition = 20);
+    ctx_.startScreen.setStartPosition(StartPosition = 20);
     for (TVorgangsliste& file : ErsterVorgang) oeffnen(file);
-    ctx_.display.Vorgaengezeichnen();
+    ctx_.main.Vorgaengezeichnen();
     log(8, "Haupt:  StartFiles geladen");
     Tag = 0;
 
     if (bootArgument && Settings.BootOK) {
         startAction("Startvorgänge laden");
-        ctx_.display.setStartPosition(StartPosition = 30);
+        ctx_.startScreen.setStartPosition(StartPosition = 30);
         for (TVorgangsliste& file : ErsterVorgang)
             for (TVergleichThread& pair : file.Paare)
                 if (pair.AStart) Auftraganhaengen(&pair, false);
         log(8, "Haupt:  Bootup Aufträge gesetzt");
         Tag = 2;
-        ctx_.display.parkMainWindow();
+        ctx_.main.parkMainWindow();
         startAction("Bootvorgänge vorbereitet");
     }
-    ctx_.display.setStartPosition(StartPosition = 40);
+    ctx_.startScreen.setStartPosition(StartPosition = 40);
     startAction("Startphase abwarten");
-    ctx_.display.setStartPosition(StartPosition = 50);
+    ctx_.startScreen.setStartPosition(StartPosition = 50);
 }
 
 void TandrelCore::Timer1Timer() {
     ctx_.Timer1.stop();
     if (!Bootup) return;
     StartPosition += 5;
-    ctx_.display.setStartPosition(StartPosition);
+    ctx_.startScreen.setStartPosition(StartPosition);
     if (StartPosition < 100) {
         ctx_.Timer1.start();
         return;
     }
-    ctx_.display.closeStartScreen();
+    ctx_.startScreen.closeStartScreen();
     Bootup = false;
     AuftraegePruefen();
     log(8, "Haupt:  Bootup Aufträge gestartet");
@@ -110,14 +110,14 @@ void TandrelCore::FileOpen() {
 void TandrelCore::openJobFile(const std::string& path) {
     if (!fileExists(path)) return;
     oeffnen(addJobFile(path));
-    ctx_.display.Vorgaengezeichnen();
+    ctx_.main.Vorgaengezeichnen();
 }
 
 // Removes the job file selected in the job-file grid with its pairs and queue entries; a
 // running pair is asked to stop, and its end is then unknown.
-void TandrelCore::VorgangLoeschenClick() {
+void TandrelCore::VorgangLoeschenClick(int vorgaengeRow) {
     log(4, "Haupt:  Vorgang loeschen");
-    TVorgangsliste* file = jobFileAtRow(ctx_.display.vorgaengeRow());
+    TVorgangsliste* file = jobFileAtRow(vorgaengeRow);
     if (!file) return;
     for (TVergleichThread& pair : file->Paare) {
         if (pair.Handle) pair.Handle->Terminate();
@@ -126,8 +126,8 @@ void TandrelCore::VorgangLoeschenClick() {
     if (ErsterVergleich == file) ErsterVergleich = nullptr;
     if (Vorgang == file) Vorgang = nullptr;
     ErsterVorgang.remove_if([&](const TVorgangsliste& f) { return &f == file; });
-    ctx_.display.Vorgaengezeichnen();
-    ctx_.display.FormResize();
+    ctx_.main.Vorgaengezeichnen();
+    ctx_.main.FormResize();
 }
 
 IniResult TandrelCore::FileSave() {

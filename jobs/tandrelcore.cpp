@@ -9,7 +9,7 @@ void TandrelCore::log(int32_t level, const std::string& text) const {
 }
 
 void TandrelCore::status(int panel, const std::string& text) const {
-    ctx_.display.setStatusText(panel, text);
+    ctx_.main.setStatusText(panel, text);
 }
 
 void TandrelCore::IniLesen() {
@@ -21,6 +21,12 @@ void TandrelCore::IniLesen() {
     ctx_.run.dialogs.showError("Tandrel - Einstellungen",
                                "Die Einstellungen können nicht gelesen werden.\r" + read.message +
                                    "\rEs wird kein Vorgang ausgeführt, bis die Datei lesbar ist.");
+}
+
+void TandrelCore::VorgaengeSelectCell(int vorgaengeRow) {
+    log(9, "Haupt:  VorgaengeSelect");
+    ErsterVergleich = jobFileAtRow(vorgaengeRow);
+    ctx_.main.Tabellezeichnen();
 }
 
 // The job file in a row of the job-file grid, row 1 the first; none for the heading or an

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -23,10 +24,13 @@
 
 namespace tandrel {
 
-// What the core needs from outside; everything here outlives the core.
+// What the core needs from outside; everything here outlives the core and, when
+// TandrelCore::stopAllRuns did not see every run end, the runs too.
 struct CoreContext {
     RunContext run;  // what the runs get; the core logs, locks and asks through it too
-    Display& display;
+    MainDisplay& main;
+    StartScreenDisplay& startScreen;
+    ShutdownDisplay& shutdown;
     SessionEnd& session;
     Timer& Timer1;         // start phase
     Timer& Timer2;         // shutdown hold time
@@ -36,6 +40,15 @@ struct CoreContext {
 // The logic of the main window: the loaded job files, the execution queue and its
 // dispatcher, start-up, the time triggers and the interception of the session's end.
 // Everything runs on the main thread; the windows only draw it and forward their events.
+//
+// Threads and re-entry: every member is called on the main (GUI) thread only. A run's end
+// notification reaches the core through MainThread::post. A handler may be re-entered when
+// the GUI thread runs queued calls while it is inside a call of the core: a modal dialog (a
+// question of the main thread through Dialogs, the exit question, settings, About) delivers
+// queued run ends while it is open. The core keeps no iterator into its lists across such a
+// call, and a dispatch asked for while one is in progress is done by the one in progress.
+// Removing a job file (VorgangLoeschenClick) from inside such a dialog is not allowed: the
+// windows take no user command for the main window while a modal dialog is open.
 class TandrelCore {
 public:
     static constexpr int8_t kMaxDateiVersion = 2;
@@ -49,7 +62,8 @@ public:
     void Timer1Timer();
     void FileOpen();
     void openJobFile(const std::string& path);
-    void VorgangLoeschenClick();
+    // Removes the job file at that row of the job-file grid (0 the heading).
+    void VorgangLoeschenClick(int vorgaengeRow);
     IniResult FileSave();
     // Reads the run settings from Main.sda and gives the hold timer its interval; says so
     // when the file is there but cannot be read.
@@ -63,13 +77,37 @@ public:
     void Auftraganhaengen(TVergleichThread* Auftrag, bool ZwangOK);
     void AuftraegePruefen();
     void AuftragBeendet(Vergleiche& Sender);
+    // Enables the single-pair button for the selected pair row AnzeigeRow.
     void SyncAllow();
+    // The rule of the single-pair button: a pair at that row of the pair grid, not running.
+    bool syncAllowed(int anzeigeRow);
 
-    // Time points and manual runs.
+    // The grids' selections, as the job display reports them (rows from 1; 0 the heading).
+    // The job file at that row becomes the one whose pairs are shown; the pair table is
+    // redrawn.
+    void VorgaengeSelectCell(int vorgaengeRow);
+    // Remembers the selected pair row and applies the single-pair button's rule.
+    void AnzeigeSelectCell(int anzeigeRow);
+    TVorgangsliste* jobFileAtRow(int row);
+    TVergleichThread* pairAtRow(int row);
+
+    // Time points and manual runs; the rows are the grids' selected rows.
     void VorgangsTimerTimer();
     void SyncNowAllClick();
-    void SyncNowVorgangClick();
-    void SyncNowAuftragClick();
+    void SyncNowVorgangClick(int vorgaengeRow);
+    void SyncNowAuftragClick(int anzeigeRow);
+
+    // The end of the program. stopAllRuns asks every run to stop, starts no new one, waits
+    // up to bound for their bodies to end and runs their end notifications (results written
+    // back, queue and display updated). True when every run has ended: then nothing refers
+    // to the core or the context any more. False: some run still works (waiting for a
+    // question, say) and uses the context; its end still comes to the core through the main
+    // thread. A caller that ends the program then ends the process without destroying the
+    // core and the context (std::quick_exit after FormClose).
+    bool stopAllRuns(std::chrono::milliseconds bound);
+    // The main window's close: writes version, Geometry (the position before parking while
+    // parked) and, when chosen, SyncDir to Main.sda. The window keeps Geometry current.
+    void FormClose();
 
     // The end of the session; true lets it go on.
     bool WMQueryEndSession();
@@ -91,7 +129,13 @@ public:
     int64_t TimerZeit = 0;
     int StartPosition = 0;  // of the start screen
     int32_t Tag = -1;       // window state: -1 loading, 0 shown, 1 hidden, 2 parked
+    // The main window's client size and top-left as read at start and as the window last
+    // reported them; PosY and PosX are 10000 or more while it is parked.
     WindowGeometry Geometry;
+    int32_t NTop = -1;  // the real position while parked
+    int32_t NLeft = 0;
+    int AnzeigeRow = 0;     // the selected row of the pair grid
+    bool Stopping = false;  // the program ends: no run starts any more
     std::string SyncDir;
     // Why Main.sda could not be read at the last IniLesen; no pair runs while it is set, as
     // its deletion policy and the rest are unknown.
@@ -109,15 +153,21 @@ private:
     void writeBack(TVergleichThread& pair, int64_t count);
 
     bool dispatchOnce();
-    void startRun(TVergleichThread& pair);
+    Ausfuehrliste::iterator nextRequest();
+    bool changedMeanwhile();
+    bool startRun(TVergleichThread& pair);
+    void notStarted(TVergleichThread& pair, const Vergleiche* run, const std::string& failure);
+    void runEnded(Vergleiche& run);
 
     void armAt(const TAusfuehrliste& entry);
-    TVergleichThread* pairAtRow(int row);
+    void turnIntoRequest(Ausfuehrliste::iterator due, TDateTime now);
     bool endSessionAsChosen(int& choice);
-    TVorgangsliste* jobFileAtRow(int row);
     void startAction(const std::string& text);
 
     CoreContext ctx_;
+    std::vector<Vergleiche*> runs_;  // every run started and not yet ended
+    bool dispatching_ = false;
+    bool dispatchAgain_ = false;
 };
 
 // Boot mode: the first argument is exactly "Boot".

@@ -23,26 +23,37 @@ void TandrelCore::VorgangsTimerTimer() {
     if (ErsterListe.empty()) return;
 
     const TDateTime now = ctx_.run.clock.now();
-    const auto due = ErsterListe.firstWaiting();
-    if (due != ErsterListe.end() && !(now + kDueTolerance < due->Zeit)) {
+    const auto isDue = [&](Ausfuehrliste::iterator entry) {
+        return entry != ErsterListe.end() && !(now + kDueTolerance < entry->Zeit);
+    };
+    if (isDue(ErsterListe.firstWaiting())) {
         log(8, "Liste:     Da wurde was gefunden.");
-        due->Starte = true;
-        due->Zwang = false;
-        const TAusfuehrliste next{due->Zeit + 1, due->Zeitpunkt, false, due->Vergleich, false};
-        const int bit = weekdayBit(now);
-        if (!(due->Zeitpunkt->Tag & bit) || !Settings.TimeOK) {
-            log(8, Settings.TimeOK ? "Liste:     aber keine Ausführung da falscher Wochentag." +
-                                         std::to_string(bit)
-                                   : "Liste:     Zeitvorgänge abgeschaltet.");
-            ErsterListe.remove(due);
-        }
-        ErsterListe.append(next);
+        // The line may have run queued calls: the entry is looked up again and changed
+        // before the next one.
+        if (const auto due = ErsterListe.firstWaiting(); isDue(due)) turnIntoRequest(due, now);
     }
+    if (ErsterListe.empty()) return;
 
     // With only requests left, the last one sets the time, so the timer ticks at the floor.
     const auto waiting = ErsterListe.firstWaiting();
     armAt(waiting != ErsterListe.end() ? *waiting : ErsterListe.back());
     AuftraegePruefen();
+}
+
+// The due entry becomes a request when its weekday matches and runs by time are on; its time
+// point's entry for the next day goes to the end of the queue.
+void TandrelCore::turnIntoRequest(Ausfuehrliste::iterator due, TDateTime now) {
+    due->Starte = true;
+    due->Zwang = false;
+    const TAusfuehrliste next{due->Zeit + 1, due->Zeitpunkt, false, due->Vergleich, false};
+    const int bit = weekdayBit(now);
+    const bool dropped = !(due->Zeitpunkt->Tag & bit) || !Settings.TimeOK;
+    if (dropped) ErsterListe.remove(due);
+    ErsterListe.append(next);
+    if (!dropped) return;
+    log(8, Settings.TimeOK
+               ? "Liste:     aber keine Ausführung da falscher Wochentag." + std::to_string(bit)
+               : "Liste:     Zeitvorgänge abgeschaltet.");
 }
 
 void TandrelCore::SyncNowAllClick() {
@@ -51,17 +62,19 @@ void TandrelCore::SyncNowAllClick() {
         for (TVergleichThread& pair : file.Paare) Auftraganhaengen(&pair, true);
 }
 
-void TandrelCore::SyncNowVorgangClick() {
+void TandrelCore::SyncNowVorgangClick(int vorgaengeRow) {
     log(4, "Haupt:  Einzelnen Vorgang starten - angeklickt");
-    TVorgangsliste* file = jobFileAtRow(ctx_.display.vorgaengeRow());
+    TVorgangsliste* file = jobFileAtRow(vorgaengeRow);
     if (!file) return;
     for (TVergleichThread& pair : file->Paare) Auftraganhaengen(&pair, true);
 }
 
-void TandrelCore::SyncNowAuftragClick() {
+// The pairs shown are those of the job file selected in the job-file grid; none is
+// selected when ErsterVergleich is none.
+void TandrelCore::SyncNowAuftragClick(int anzeigeRow) {
     log(4, "Haupt:  Einzelnen Auftrag starten angeklickt");
-    if (ctx_.display.vorgaengeRow() <= 0 || ErsterVorgang.empty()) return;
-    Auftraganhaengen(pairAtRow(ctx_.display.anzeigeRow()), true);
+    if (!ErsterVergleich || ErsterVorgang.empty()) return;
+    Auftraganhaengen(pairAtRow(anzeigeRow), true);
 }
 
 }  // namespace tandrel

@@ -10,6 +10,12 @@ enum class DoubleChangeAnswer { Ja, Nein, Ignorieren, Alles, Closed };
 
 // The message boxes the core asks for. The GUI shows them, tests script the answers and
 // the command line answers by a fixed rule. Any thread may ask; only the asker waits.
+//
+// Asked on a run's thread, the GUI shows a box that is not modal and the run waits for its
+// answer; the GUI thread goes on with its event loop and never waits for the run (no nested
+// event loop for a run's question). Asked on the GUI thread itself, a modal box may be used;
+// queued calls (run ends) it delivers while open may re-enter the core, which allows that
+// (TandrelCore).
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

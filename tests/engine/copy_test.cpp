@@ -204,10 +204,10 @@ TEST_F(CopyTest, TwoRunsReadOneSourceAtOnce) {
     std::atomic<int> ended{0};
     for (const char* target : {"eins", "zwei"}) {
         folder(dir / target);
-        Vergleiche* r =
-            Vergleiche::Create(context, von(), dir / target, "", 2, 2, 1, 0, 0, true, true, false);
+        Vergleiche* r = Vergleiche::Create(context, {von(), dir / target, "", 2, 2, 1, 0, 0});
         r->setOnTerminate([&](Vergleiche&) { ++ended; });
-        r->Start();
+        std::string failure;
+        ASSERT_TRUE(r->Start(failure)) << failure;
     }
     while (ended < 2) mainThread.waitAndRun(std::chrono::milliseconds(100));
     EXPECT_TRUE(dialogs.shown().empty());
@@ -445,10 +445,10 @@ TEST_F(CopyTest, TwoRunsWritingOneFolderNeverMixTheirFiles) {
     }
     std::atomic<int> ended{0};
     for (const char* source : {"eins", "zwei"}) {
-        Vergleiche* r = Vergleiche::Create(context, dir / source, nach(), "", 2, 2 + 16, 1, 0, 0,
-                                           true, true, false);
+        Vergleiche* r = Vergleiche::Create(context, {dir / source, nach(), "", 2, 2 + 16, 1, 0, 0});
         r->setOnTerminate([&](Vergleiche&) { ++ended; });
-        r->Start();
+        std::string failure;
+        ASSERT_TRUE(r->Start(failure)) << failure;
     }
     while (ended < 2) mainThread.waitAndRun(std::chrono::milliseconds(100));
     for (int i = 0; i < 4; ++i) {

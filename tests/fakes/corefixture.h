@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "jobs/tandrelcore.h"
@@ -31,8 +33,8 @@ private:
     bool enabled_ = false;
 };
 
-// Records what the core asks of the windows; the grid rows are set by the test.
-class RecordingDisplay : public Display {
+// Records what the core asks of the windows.
+class RecordingDisplay : public MainDisplay, public StartScreenDisplay, public ShutdownDisplay {
 public:
     void Vorgaengezeichnen() override { calls.push_back("Vorgaengezeichnen"); }
     void Tabellezeichnen() override { calls.push_back("Tabellezeichnen"); }
@@ -42,8 +44,6 @@ public:
         calls.push_back("status " + std::to_string(panel) + ": " + text);
     }
     void setSyncNowAuftragEnabled(bool enabled) override { syncNowAuftrag = enabled; }
-    int vorgaengeRow() const override { return vorgaengeRow_; }
-    int anzeigeRow() const override { return anzeigeRow_; }
     void showStartScreen() override { calls.push_back("showStartScreen"); }
     void setStartAction(const std::string& text) override {
         startAction = text;
@@ -64,8 +64,6 @@ public:
     bool syncNowAuftrag = false;
     std::string startAction;
     int startPosition = 0;
-    int vorgaengeRow_ = 0;
-    int anzeigeRow_ = 0;
     int shutdownChoice_ = 0;
 };
 
@@ -110,7 +108,20 @@ protected:
     FakeTimer timer1;
     FakeTimer timer2;
     FakeTimer vorgangsTimer;
-    CoreContext context{{log, lock, dialogs, clock, width, mainThread, nullptr, nullptr, {}},
+    // Seams for the runs the core starts: called after each level a run has walked, and in
+    // place of std::thread.
+    std::function<void(const std::string&)> levelWalked;
+    ThreadStarter startThread;
+    CoreContext context{{log, lock, dialogs, clock, width, mainThread, nullptr, nullptr,
+                         [this](const std::string& Unterverz) {
+                             if (levelWalked) levelWalked(Unterverz);
+                         },
+                         [this](std::function<void()> body) {
+                             return startThread ? startThread(std::move(body))
+                                                : std::thread(std::move(body));
+                         }},
+                        display,
+                        display,
                         display,
                         session,
                         timer1,

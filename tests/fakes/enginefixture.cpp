@@ -70,8 +70,8 @@ RunResult EngineFixture::run(const RunParams& p) {
         memory.end = memory.start;
         EXPECT_EQ(saveRunMemory(memoryFile(p), memory), 0);
     }
-    Vergleiche* run = Vergleiche::Create(context, p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt,
-                                         p.letzte, p.anz, p.anzArt, p.uv, false);
+    Vergleiche* run = Vergleiche::Create(context, {p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt,
+                                                   p.letzte, p.anz, p.anzArt, p.uv, false});
     run->setMemory(memoryFile(p), memoryKey(p));
     current = run;
     run->setOnTerminate([&](Vergleiche& r) {
@@ -90,7 +90,8 @@ RunResult EngineFixture::run(const RunParams& p) {
         result.Ergebnis = r.Ergebnis;
         result.Ende = r.Ende;
     });
-    run->Start();
+    std::string failure;
+    EXPECT_TRUE(run->Start(failure)) << failure;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!result.ended && std::chrono::steady_clock::now() < deadline)
         mainThread.waitAndRun(std::chrono::milliseconds(100));

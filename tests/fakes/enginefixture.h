@@ -126,7 +126,7 @@ protected:
     FixedTextWidth width;
     TaskQueue mainThread;
     FakeDisplay display;
-    RunContext context{log, lock, dialogs, clock, width, mainThread, &display, nullptr, {}};
+    RunContext context{log, lock, dialogs, clock, width, mainThread, &display, nullptr, {}, {}};
 };
 
 }  // namespace tandrel::test

@@ -245,14 +245,12 @@ TEST_F(DispatcherTest, TheSinglePairButtonIsOnlyForAPairThatIsNotRunning) {
         bool enabled;
     };
     for (const Case c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false}}) {
-        display.anzeigeRow_ = c.row;
         display.syncNowAuftrag = !c.enabled;
-        core.SyncAllow();
+        core.AnzeigeSelectCell(c.row);
         EXPECT_EQ(display.syncNowAuftrag, c.enabled) << c.row;
     }
     core.Auftraganhaengen(&file.Paare.front(), true);
-    display.anzeigeRow_ = 1;
-    core.SyncAllow();
+    core.AnzeigeSelectCell(1);
     EXPECT_FALSE(display.syncNowAuftrag);
     finishRuns();
     core.SyncAllow();

@@ -201,8 +201,7 @@ TEST_F(StartupTest, RemovingAJobFileTakesItsEntriesOutOfTheQueue) {
     for (const TAusfuehrliste& e : core.ErsterListe)
         if (e.Vergleich->Vorgang != &first) othersBefore.push_back(e.Vergleich);
 
-    display.vorgaengeRow_ = 1;
-    core.VorgangLoeschenClick();
+    core.VorgangLoeschenClick(1);
     EXPECT_EQ(loaded(), (std::vector<std::string>{"zweite.kvd"}));
     std::vector<const TVergleichThread*> othersAfter;
     for (const TAusfuehrliste& e : core.ErsterListe) othersAfter.push_back(e.Vergleich);
@@ -212,8 +211,7 @@ TEST_F(StartupTest, RemovingAJobFileTakesItsEntriesOutOfTheQueue) {
                 ElementsAre("Vorgaengezeichnen", "FormResize"));
 
     for (int row : {0, 5}) {  // the heading or an empty row: nothing
-        display.vorgaengeRow_ = row;
-        core.VorgangLoeschenClick();
+        core.VorgangLoeschenClick(row);
         EXPECT_EQ(core.ErsterVorgang.size(), 1u);
     }
 }
@@ -225,8 +223,7 @@ TEST_F(StartupTest, RemovingAJobFileWhosePairRunsMakesItsEndUnknown) {
     ASSERT_EQ(core.AnzahlVergleiche, 1);
     const std::string path = file.Datei;
     const std::string before = readFile(path);
-    display.vorgaengeRow_ = 1;
-    core.VorgangLoeschenClick();
+    core.VorgangLoeschenClick(1);
     finishRuns();
     EXPECT_TRUE(logged("(9)Liste:  Unbekanntes Threadende empfangen"));
     EXPECT_EQ(readFile(path), before);  // nothing written back

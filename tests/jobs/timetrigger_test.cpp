@@ -182,28 +182,22 @@ TEST_F(TimeTriggerTest, ManualRunsQueueForcedRequests) {
     EXPECT_THAT(names(), ElementsAre("a1", "a2", "a3"));
     EXPECT_TRUE(logged("(4)Haupt:  Alle Vorgänge starten"));
 
-    display.vorgaengeRow_ = 2;
-    core.SyncNowVorgangClick();
+    core.SyncNowVorgangClick(2);
     EXPECT_THAT(names(), ElementsAre("a3"));
     EXPECT_TRUE(logged("(4)Haupt:  Einzelnen Vorgang starten - angeklickt"));
 
     core.ErsterVergleich = &a;
-    display.anzeigeRow_ = 2;
-    core.SyncNowAuftragClick();
+    core.SyncNowAuftragClick(2);
     EXPECT_THAT(names(), ElementsAre("a2"));
     EXPECT_TRUE(logged("(4)Haupt:  Einzelnen Auftrag starten angeklickt"));
 
-    // Selections that name nothing do nothing.
-    for (const auto& [fileRow, pairRow] :
-         std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {1, 3}}) {
-        display.vorgaengeRow_ = fileRow;
-        display.anzeigeRow_ = pairRow;
-        core.SyncNowAuftragClick();
+    // Selections that name nothing do nothing; no job file selected shows no pairs.
+    for (const auto& [shown, pairRow] :
+         std::vector<std::pair<TVorgangsliste*, int>>{{nullptr, 1}, {&a, 0}, {&a, 3}}) {
+        core.ErsterVergleich = shown;
+        core.SyncNowAuftragClick(pairRow);
     }
-    for (int fileRow : {0, 3}) {
-        display.vorgaengeRow_ = fileRow;
-        core.SyncNowVorgangClick();
-    }
+    for (int fileRow : {0, 3}) core.SyncNowVorgangClick(fileRow);
     EXPECT_TRUE(names().empty());
     (void)b;
 }

@@ -1,0 +1,203 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "tests/fakes/corefixture.h"
+
+namespace tandrel {
+namespace {
+
+using namespace test;
+using ::testing::ElementsAre;
+
+class ProgramEndTest : public CoreFixture {
+protected:
+    ProgramEndTest() { clock.set(encodeDateTime(2026, 12, 14, 16, 36, 33)); }
+
+    // n pairs whose sources hold two subfolders with a file each, kind 2.
+    TVorgangsliste& pairs(int n) {
+        std::vector<std::pair<std::string, std::string>> folders;
+        for (int i = 1; i <= n; ++i) {
+            const std::string von = dir / ("von" + std::to_string(i));
+            writeFile(von + "/a/x", "x");
+            writeFile(von + "/b/y", "y");
+            folders.emplace_back(von, dir / ("nach" + std::to_string(i)));
+        }
+        return load(simpleJob("paare.kvd", folders));
+    }
+    static void waitUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(done());
+    }
+    int count(const std::string& line) const {
+        const std::vector<std::string> lines = logLines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
+};
+
+TEST_F(ProgramEndTest, StopAndWaitEndsEveryRunWithItsResultAndStartsNoOther) {
+    writeSettings("[Data]\nAnzSync=2\n");
+    core.IniLesen();
+    std::atomic<int> inside{0};
+    // Each run stays a while in its first level, long enough to be asked to stop there.
+    levelWalked = [&](const std::string&) {
+        thread_local bool held = false;
+        if (held) return;
+        held = true;
+        ++inside;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    };
+    pairs(3);
+    core.SyncNowAllClick();
+    ASSERT_EQ(core.AnzahlVergleiche, 2);
+    waitUntil([&] { return inside == 2; });
+
+    EXPECT_TRUE(core.stopAllRuns(std::chrono::seconds(60)));
+    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(running(), 0);
+    EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
+    EXPECT_EQ(display.statusText[2], "Vergleiche: 0");
+    EXPECT_TRUE(logged("(4)Haupt:  Vergleiche werden abgebrochen: 2"));
+    for (const char* n : {"1", "2"})
+        EXPECT_TRUE(logged("(1)Liste: Vergleich abgebrochen: " + (dir / "von") + n + " - " +
+                           (dir / "nach") + n));
+    // The ends the runs posted come later and change nothing; the third pair stays queued.
+    const size_t lines = logLines().size();
+    mainThread.runPending();
+    EXPECT_EQ(logLines().size(), lines);
+    EXPECT_EQ(running(), 0);
+    core.AuftraegePruefen();
+    EXPECT_EQ(running(), 0);
+}
+
+TEST_F(ProgramEndTest, StopAndWaitGivesUpAfterItsBoundAndTheEndStillArrives) {
+    std::atomic<bool> inside{false};
+    std::atomic<bool> open{false};
+    levelWalked = [&](const std::string&) {
+        inside = true;
+        while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    pairs(1);
+    core.SyncNowAllClick();
+    waitUntil([&] { return inside.load(); });
+    EXPECT_FALSE(core.stopAllRuns(std::chrono::milliseconds(100)));
+    EXPECT_EQ(core.AnzahlVergleiche, 1);
+    EXPECT_TRUE(logged("(1)Haupt:  Vergleiche nicht beendet: 1"));
+    open = true;
+    finishRuns();
+    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
+}
+
+TEST_F(ProgramEndTest, FormCloseWritesTheGeometryAndThePositionBeforeParking) {
+    struct Case {
+        const char* name;
+        int32_t top;
+        int32_t left;
+        int32_t writtenTop;
+        int32_t writtenLeft;
+    };
+    for (const Case& c : {Case{"shown", 120, 80, 120, 80}, Case{"parked", 10000, 10000, 33, 44}}) {
+        SCOPED_TRACE(c.name);
+        writeSettings("[Data]\nSyncDirData=2\n");
+        core.Geometry = {310, 520, 0, c.top, c.left};
+        core.NTop = 33;
+        core.NLeft = 44;
+        core.SyncDir = "/daten/sync/";
+        core.FormClose();
+        IniFile ini(dir / "Main.sda");
+        EXPECT_EQ(ini.readInteger("Allgemein", "Version", 0), 1);
+        EXPECT_EQ(ini.readInteger("FormExe", "Hoehe", 0), 310);
+        EXPECT_EQ(ini.readInteger("FormExe", "Breite", 0), 520);
+        EXPECT_EQ(ini.readInteger("FormExe", "PosY", 0), c.writtenTop);
+        EXPECT_EQ(ini.readInteger("FormExe", "PosX", 0), c.writtenLeft);
+        EXPECT_EQ(ini.readString("Data", "SyncDir", ""), "/daten/sync/");
+    }
+    EXPECT_THAT(
+        logLines("Haupt:  "),
+        ElementsAre("(8)Haupt:  Programm beenden", "(9)Haupt:  InI allgemein zurückschreiben",
+                    "(9)Haupt:  FormClose erledigt", "(8)Haupt:  Programm beenden",
+                    "(9)Haupt:  InI allgemein zurückschreiben", "(9)Haupt:  FormClose erledigt"));
+}
+
+TEST_F(ProgramEndTest, ARunWhoseThreadCannotStartLeavesItsPairIdleAndTheNextStarts) {
+    int failures = 1;
+    startThread = [&](std::function<void()> body) {
+        if (failures-- > 0)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    };
+    TVorgangsliste& file = pairs(2);
+    TVergleichThread& first = file.Paare.front();
+    core.SyncNowAllClick();
+    EXPECT_EQ(first.Handle, nullptr);
+    EXPECT_NE(file.Paare.back().Handle, nullptr);
+    EXPECT_EQ(core.AnzahlVergleiche, 1);
+    EXPECT_EQ(display.statusText[0], "Auftrag nicht ausgeführt: Vergleich nicht gestartet");
+    for (const TAusfuehrliste& e : core.ErsterListe) EXPECT_NE(e.Vergleich, &first);
+    const std::vector<std::string> lines = logLines("Liste: Auftrag nicht ausgeführt, Vergleich");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("(1)Liste: Auftrag nicht ausgeführt, Vergleich nicht gestartet (", 0),
+              0u);
+    EXPECT_NE(lines[0].find("): " + first.VonDir + " - " + first.NachDir), std::string::npos);
+    finishRuns();
+
+    // Nothing is left of the failed start: the pair runs when asked again.
+    core.Auftraganhaengen(&first, true);
+    EXPECT_NE(first.Handle, nullptr);
+    finishRuns();
+    EXPECT_GT(first.Letzte, 0);
+}
+
+// A question of the main thread shown as a modal box runs the main thread's queued calls
+// while it is open; here the log-failure question delivers a run's end in the middle of a
+// dispatch, and that end's own dispatch drops the request the outer one is looking at.
+TEST_F(ProgramEndTest, ARunEndDeliveredByAQuestionInsideTheDispatcherIsSafe) {
+    writeFile(dir / "Main.sda",
+              "[Allgemein]\nLLev=6\n[Data]\nAnzSync=1\n[Hauptprogramm]\nWartezeit=60\n"
+              "WartezeitE=0\n");
+    log.Reset(dir.path(), 0);
+    core.IniLesen();
+    std::atomic<bool> bodyEnded{false};
+    startThread = [&](std::function<void()> body) {
+        return std::thread([body = std::move(body), &bodyEnded] {
+            body();
+            bodyEnded = true;
+        });
+    };
+    TVorgangsliste& file = pairs(2);
+    TVergleichThread& ended = file.Paare.front();
+    TVergleichThread& recent = file.Paare.back();
+    core.Auftraganhaengen(&ended, true);
+    waitUntil([&] { return bodyEnded.load(); });  // its end now waits in the main queue
+
+    recent.Letzte = clock.now();
+    log.Reset(dir.path(), 0);
+    std::filesystem::rename(dir / "Main.log", dir / "weg.log");
+    const std::thread::id mainId = std::this_thread::get_id();
+    dialogs.logAnswers = {LogFailureAnswer::Retry};
+    dialogs.onLogFailure = [&] {
+        if (std::this_thread::get_id() != mainId) return;
+        std::filesystem::rename(dir / "weg.log", dir / "Main.log");
+        mainThread.runPending();
+    };
+    core.Auftraganhaengen(&recent, false);
+
+    EXPECT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(core.ErsterListe.size(), 0u);
+    EXPECT_EQ(running(), 0);
+    EXPECT_EQ(count("(1)Liste: Vergleich beendet: " + ended.VonDir + " - " + ended.NachDir), 1);
+    EXPECT_EQ(count("(6)Liste:      Wartezeit für Ausführung nicht erreicht"), 1);
+    EXPECT_EQ(display.statusText[0], "Auftrag nicht ausgeführt: Wartezeit nicht erreicht");
+}
+
+}  // namespace
+}  // namespace tandrel

@@ -45,7 +45,9 @@ void EditorWindow::newFile() {
     statusBar()->showMessage(QStringLiteral("Neue Vorgangsdatei"));
 }
 
-void EditorWindow::openFile(const QString& path) {
+void EditorWindow::openFile(const QString& given) {
+    // The main window passes the path as its list holds it, which may be relative.
+    const QString path = QFileInfo(given).absoluteFilePath();
     setDocument(JobDocument::open(path.toStdString()));
     statusBar()->showMessage(QStringLiteral("Geöffnet: ") + path);
     if (doc_.notes().empty()) return;

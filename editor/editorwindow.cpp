@@ -59,7 +59,7 @@ QString pairLine(int row, const TVergleichThread& pair) {
 
 QString lastRunText(const EditPair& p) {
     return text(syncStateText(p.pair)) +
-           QStringLiteral(" Gezählte Einträge: %1").arg(p.pair.Anzahl);
+           QStringLiteral("   (gezählte Einträge: %1)").arg(p.pair.Anzahl);
 }
 
 }  // namespace

@@ -37,36 +37,34 @@ std::vector<std::string> loaded(const TVorgangsliste& file) {
     return lines;
 }
 
-class JobDocumentTest : public CoreFixture {
-protected:
-    JobDocumentTest() { clock.set(encodeDateTime(2026, 12, 14, 16, 36, 33)); }
-};
+class JobDocumentTest : public CoreFixture {};
 
+// Keys in any order and case, as a person may write them.
 const char* const kHandWritten =
     "[Allgemein]\n"
     "Anzahl=2\n"
     "Version=2\n"
     "Ersteller=Hand\n"
     "[Vorgang 1]\n"
-    "Herkunft=\"/daten/mit blank\"\n"
-    "Ziel=/sicher/eins\n"
-    "Unterverzeichnisse=1\n"
-    "Art=1\n"
-    "Doppelt=4\n"
-    "Booten=1\n"
-    "Idle=1\n"
-    "Zeiten=2\n"
-    "Zaehler=17\n"
-    "ZaehlArt=1\n"
-    "AufrufT=46000\n"
     "AufrufS=43200\n"
+    "AufrufT=46000\n"
     "Farbe=blau\n"
+    "ZaehlArt=1\n"
+    "zaehler=17\n"
+    "ZEITEN=2\n"
+    "Idle=1\n"
+    "booten=1\n"
+    "Doppelt=4\n"
+    "Art=1\n"
+    "Unterverzeichnisse=1\n"
+    "Ziel=/sicher/eins\n"
+    "Herkunft=\"/daten/mit blank\"\n"
     "[Zeit V1 Z1]\n"
-    "Tag=21\n"
-    "Stunde=7\n"
-    "Minute=5\n"
-    "Nachholen=1\n"
     "Notiz=früh\n"
+    "Nachholen=1\n"
+    "Minute=5\n"
+    "Stunde=7\n"
+    "Tag=21\n"
     "[Zeit V1 Z2]\n"
     "Tag=127\n"
     "[Eigenes]\n"

@@ -106,7 +106,7 @@ const std::vector<std::string>& previewGroups() {
 }
 
 Preview previewPair(const TVergleichThread& pair, const std::string& programFolder,
-                    const Clock& clock) {
+                    const Clock& clock, const std::atomic<bool>* cancel) {
     Preview preview;
     RunSettings settings;
     if (const IniResult read = IniLesen(programFolder, settings); !read) {
@@ -127,7 +127,14 @@ Preview previewPair(const TVergleichThread& pair, const std::string& programFold
         preview.messages.push_back("Vorschau nicht gestartet: " + failure);
         return preview;
     }
-    while (!ended) mainThread.waitAndRun(std::chrono::milliseconds(100));
+    bool terminated = false;
+    while (!ended) {
+        if (cancel && *cancel && !terminated) {
+            run->Terminate();
+            terminated = true;
+        }
+        mainThread.waitAndRun(std::chrono::milliseconds(100));
+    }
     for (const PlannedAction& a : sink.take()) preview.entries.push_back(entryOf(a, pair));
     preview.messages = dialogs.take();
     return preview;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,9 +28,9 @@ struct Preview {
 // What the pair's next run would do, computed by the run's own planning pass with the run
 // settings and the pair's memory in the program folder; no file is changed. The pair's
 // Vorgang names its job file (for its memory); none for a file not saved yet. Blocks until
-// the pass is done.
+// the pass is done, or soon after cancel is set.
 Preview previewPair(const TVergleichThread& pair, const std::string& programFolder,
-                    const Clock& clock);
+                    const Clock& clock, const std::atomic<bool>* cancel = nullptr);
 
 // The groups in the order the preview shows them.
 const std::vector<std::string>& previewGroups();

@@ -1,14 +1,11 @@
 #include "editor/previewwindow.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <memory>
 #include <thread>
 
 #include "engine/texthelpers.h"
@@ -66,22 +63,34 @@ void PreviewWindow::start(const TVergleichThread& pair, const std::string& jobFi
     heading_->setText(QStringLiteral("Vorschau wird berechnet: ") + pairText_);
     tree_->clear();
     finished_ = false;
-    // The pass gets its own copies: the window may be closed before it ends.
-    auto file = std::make_shared<TVorgangsliste>();
-    file->Datei = jobFile;
-    auto copy = std::make_shared<TVergleichThread>(pair);
-    copy->Vorgang = jobFile.empty() ? nullptr : file.get();
-    QPointer<PreviewWindow> window(this);
-    std::thread([file, copy, programFolder, window]() {
+    stopWorker();
+    TVergleichThread copy = pair;
+    const int generation = ++generation_;
+    worker_ = std::thread([this, copy, jobFile, programFolder, generation]() mutable {
+        TVorgangsliste file;
+        file.Datei = jobFile;
+        copy.Vorgang = jobFile.empty() ? nullptr : &file;
         const SystemClock clock;
-        Preview preview = previewPair(*copy, programFolder, clock);
+        Preview preview = previewPair(copy, programFolder, clock, &cancel_);
+        // Dropped by Qt when the window is gone by then.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [window, preview = std::move(preview)]() {
-                if (window) window->showPreview(preview);
+            this,
+            [this, generation, preview = std::move(preview)]() {
+                if (generation == generation_) showPreview(preview);  // not a pass replaced since
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
+}
+
+PreviewWindow::~PreviewWindow() {
+    stopWorker();
+}
+
+void PreviewWindow::stopWorker() {
+    if (!worker_.joinable()) return;
+    cancel_ = true;
+    worker_.join();
+    cancel_ = false;
 }
 
 void PreviewWindow::showPreview(const Preview& preview) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <atomic>
+#include <thread>
 
 #include "editor/preview.h"
 #include "jobs/model.h"
@@ -17,6 +19,8 @@ class PreviewWindow : public QDialog {
 
 public:
     explicit PreviewWindow(QWidget* parent = nullptr);
+    // Stops a pass still going and waits for it.
+    ~PreviewWindow() override;
 
     // jobFile: the saved job file of the pair, empty for one not saved yet.
     void start(const TVergleichThread& pair, const std::string& jobFile,
@@ -27,12 +31,16 @@ public:
 
 private:
     void addGroup(const std::string& group, const Preview& preview);
+    void stopWorker();
 
     QLabel* heading_;
     QLabel* messages_;
     QTreeWidget* tree_;
     QString pairText_;
     bool finished_ = false;
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+    int generation_ = 0;  // of the pass last started; read on the window's thread only
 };
 
 }  // namespace tandrel

@@ -254,6 +254,7 @@ std::string Vergleiche::createArchiveFolder() {
     NachDir_ += "/" + archiveFolderName(ctx_.clock.now());
     FileInfo info;
     if (statPath(NachDir_, info) == PathState::Exists && info.type == EntryType::Folder) return {};
+    if (Probelauf()) return {};  // a dry run creates nothing, its archive folder neither
     if (const int error = createFolder(NachDir_); error != 0) {
         log(1, "]: Verzeichnis nicht angelegt: " + NachDir_ + " (" + errorText(error) + ")");
         return NachDir_ + " Verzeichnis nicht angelegt";

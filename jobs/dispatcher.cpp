@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "jobs/pairrun.h"
 #include "jobs/tandrelcore.h"
 
 namespace tandrel {
@@ -9,23 +10,10 @@ namespace {
 
 const std::string kListe = "Liste: ";
 
-// The job file as one name wherever the program was started from, so the pair finds its
-// memory again.
-std::string absoluteJobFile(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
 std::string resultText(const Vergleiche& run) {
     if (run.Abbrecher) return "Vergleich abgebrochen: ";
     if (run.Ergebnis.failed()) return "Vergleich mit Fehlern beendet: ";
     return "Vergleich beendet: ";
-}
-
-// The kind as the run takes it; one that does not fit is no kind, not its low byte (257
-// would be a two-way run).
-int8_t runKind(int32_t art) {
-    return static_cast<int8_t>(art >= INT8_MIN && art <= INT8_MAX ? art : 0);
 }
 
 }  // namespace
@@ -141,31 +129,12 @@ bool TandrelCore::changedMeanwhile() {
     return true;
 }
 
-VergleicheParams TandrelCore::runParams(const TVergleichThread& pair) const {
-    VergleicheParams params;
-    params.VonVerz = pair.VonDir;
-    params.NachVerz = pair.NachDir;
-    params.LoeVerz = Settings.LoeschVerz;
-    params.Wahl = runKind(pair.Art);
-    params.W2 = static_cast<int8_t>(pair.Doppelt + (Settings.WarnungZeigen ? 8 : 0) +
-                                    (Settings.FehlerZeigen ? 16 : 0));
-    params.LoeArt = Settings.LoeschArt;
-    params.Letzte = pair.Letzte;
-    params.Anz = pair.Anzahl;
-    params.AnzArt = pair.AnzHer;
-    params.uv = pair.UV;
-    params.sn = false;
-    return params;
-}
-
 // The pair counts as running before its thread starts, so that an end delivered inside a
 // later call finds it; the run is not touched after Start, as it may have ended and been
 // freed meanwhile.
 bool TandrelCore::startRun(TVergleichThread& pair) {
-    Vergleiche* run = Vergleiche::Create(ctx_.run, runParams(pair));
-    const std::string key = runMemoryKey(absoluteJobFile(pair.Vorgang ? pair.Vorgang->Datei : ""),
-                                         pair.VonDir, pair.NachDir, pair.Art);
-    run->setMemory(runMemoryFile(SyncDir.empty() ? programFolder() : SyncDir, key), key);
+    Vergleiche* run =
+        createPairRun(ctx_.run, pair, Settings, SyncDir.empty() ? programFolder() : SyncDir);
     const int32_t number = run->AktThread();
     pair.Handle = run;
     run->setOnTerminate([this](Vergleiche& ended) { runEnded(ended); });

@@ -1,23 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "jobs/numbering.h"
+#include "jobs/jobfilekeys.h"
 #include "jobs/tandrelcore.h"
 
 namespace tandrel {
 namespace {
-
-int8_t lowByte(int32_t value) {
-    return static_cast<int8_t>(static_cast<uint8_t>(value & 0xff));
-}
-
-std::string pairSection(int32_t n) {
-    return "Vorgang " + std::to_string(n);
-}
-
-std::string timeSection(int32_t n, int32_t k) {
-    return "Zeit V" + std::to_string(n) + " Z" + std::to_string(k);
-}
 
 std::string versionProblem(const std::string& version) {
     if (version.empty()) return "Vorgangsdatei ohne \"Version\"";
@@ -63,7 +51,7 @@ void TandrelCore::loadProblem(TVorgangsliste& file, const std::string& text) {
 
 void TandrelCore::loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl) {
     log(9, "Haupt: Einzelner Vorgang wird nun geöffnet.");
-    const int32_t last = std::min(anzahl, highestSectionNumber(ini, "Vorgang "));
+    const int32_t last = reachablePairs(ini, anzahl);
     for (int32_t n = 1; n <= last; ++n) loadPair(ini, file, n);
     if (DateiVersion == 1) {
         if (const IniResult written = ini.writeInteger("Allgemein", "Version", 2); !written)
@@ -80,51 +68,34 @@ void TandrelCore::loadPair(IniFile& ini, TVorgangsliste& file, int32_t n) {
     pair.Vorgang = &file;
     if (n == 1) ErsterVergleich = &file;
     const std::string section = pairSection(n);
-    pair.VonDir = ini.readString(section, "Herkunft", "");
-    pair.NachDir = ini.readString(section, "Ziel", "");
-    pair.UV = ini.readBool(section, "Unterverzeichnisse", false);
-    pair.Art = ini.readInteger(section, "Art", 0);
+    readPairKeys(ini, n, pair);
     if (!isKnownKind(pair.Art))
         loadProblem(file, section + " " + kindProblem(ini.readString(section, "Art", "")) +
                               ", wird nicht ausgeführt: " + file.Datei);
-    pair.Doppelt = lowByte(ini.readInteger(section, "Doppelt", 0));
     if (DateiVersion == 1 && pair.Art == 2) {
         pair.Doppelt = 2;
         if (const IniResult written = ini.writeInteger(section, "Doppelt", 2); !written)
             log(1, "Haupt:  Vorgangsdatei nicht umgestellt: " + written.message);
     }
-    pair.AStart = ini.readBool(section, "Booten", false);
-    pair.AEnde = ini.readBool(section, "Herunterfahren", false);
-    pair.AIdle = ini.readBool(section, "Idle", false);
-    const int32_t zeiten = std::min(ini.readInteger(section, "Zeiten", 0),
-                                    highestSectionNumber(ini, "Zeit V" + std::to_string(n) + " Z"));
+    const int32_t zeiten = reachableTimePoints(ini, n);
     for (int32_t k = 1; k <= zeiten; ++k) loadZeitpunkt(ini, pair, n, k);
-    pair.Anzahl = ini.readInteger(section, "Zaehler", 0);
-    pair.AnzHer = ini.readBool(section, "ZaehlArt", false);
-    pair.Letzte =
-        ini.readInteger(section, "AufrufT", 0) + ini.readInteger(section, "AufrufS", 0) / 86400.0;
     log(9, "Haupt: Einzelner Vorgang fertig geöffnet.");
 }
 
 void TandrelCore::loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int32_t n, int32_t k) {
-    const std::string section = timeSection(n, k);
-    const int32_t stunde = ini.readInteger(section, "Stunde", 12);
-    const int32_t minute = ini.readInteger(section, "Minute", 0);
-    if (stunde < 0 || stunde > 23 || minute < 0 || minute > 59) {
+    TZeitpunkt read;
+    if (!readTimePoint(ini, n, k, read)) {
         log(1, "Haupt:  Zeitpunkt ohne gültige Uhrzeit übergangen: " + pair.Vorgang->Datei + " [" +
-                   section + "]");
+                   timeSection(n, k) + "]");
         return;
     }
-    TZeitpunkt& zeitpunkt = pair.AZeiten.emplace_back();
-    zeitpunkt.Tag = lowByte(ini.readInteger(section, "Tag", 0));
-    zeitpunkt.Stunde = static_cast<int8_t>(stunde);
-    zeitpunkt.Minute = static_cast<int8_t>(minute);
-    zeitpunkt.Nachh = ini.readBool(section, "Nachholen", false);
+    TZeitpunkt& zeitpunkt = pair.AZeiten.emplace_back(read);
     log(9, "Haupt: Einzelner Zeitpunkt wird gesetzt.");
 
     const TDateTime now = ctx_.run.clock.now();
     const DateTimeParts today = decodeDateTime(now);
-    TDateTime due = encodeDateTime(today.year, today.month, today.day, stunde, minute);
+    TDateTime due =
+        encodeDateTime(today.year, today.month, today.day, zeitpunkt.Stunde, zeitpunkt.Minute);
     if (millisecondsBetween(now, due) < 0) due += 1;
     ErsterListe.insertTimed(TAusfuehrliste{due, &zeitpunkt, false, &pair, false});
     log(9, "Haupt: Zeitpunkt eingetragen.");
@@ -152,7 +123,7 @@ void TandrelCore::writeBack(TVergleichThread& pair, int64_t count) {
     const int32_t anzahl = ini.readInteger("Allgemein", "Anzahl", 0);
     DateiVersion = lowByte(ini.readInteger("Allgemein", "Version", 0));
     if (anzahl < 1 || DateiVersion < 1) return;
-    const int32_t last = std::min(anzahl, highestSectionNumber(ini, "Vorgang "));
+    const int32_t last = reachablePairs(ini, anzahl);
     for (int32_t n = 1; n <= last; ++n) {
         const std::string section = pairSection(n);
         if (ini.readString(section, "Herkunft", "") != pair.VonDir ||

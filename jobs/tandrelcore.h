@@ -155,7 +155,6 @@ private:
     bool dispatchOnce();
     Ausfuehrliste::iterator nextRequest();
     bool changedMeanwhile();
-    VergleicheParams runParams(const TVergleichThread& pair) const;
     bool startRun(TVergleichThread& pair);
     void notStarted(TVergleichThread& pair, const Vergleiche* run, const std::string& failure);
     void runEnded(Vergleiche& run);

@@ -146,6 +146,19 @@ void setKey(std::vector<std::string>& lines, const std::string& section, const s
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1), line);
 }
 
+// Every section of that name goes, so that an older duplicate cannot come back.
+bool eraseSections(std::vector<std::string>& lines, const std::string& section) {
+    size_t begin = 0;
+    size_t end = 0;
+    bool erased = false;
+    while (findSection(lines, section, begin, end)) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
+                    lines.begin() + static_cast<std::ptrdiff_t>(end));
+        erased = true;
+    }
+    return erased;
+}
+
 bool hasLineBreak(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
@@ -383,14 +396,7 @@ IniResult IniFile::modify(const std::function<bool(std::vector<std::string>&)>& 
 
 IniResult IniFile::writeString(const std::string& section, const std::string& key,
                                const std::string& value) {
-    // A line break would end the line early and let the value add keys of its own.
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) ||
-        section.find(']') != std::string::npos || key.find('=') != std::string::npos)
-        return failure(path_, "Zeilenumbruch oder Trennzeichen im Eintrag");
-    return modify([&](std::vector<std::string>& lines) {
-        setKey(lines, section, key + "=" + value, key);
-        return true;
-    });
+    return apply({{section, key, value}});
 }
 
 IniResult IniFile::writeInteger(const std::string& section, const std::string& key, int64_t value) {
@@ -402,17 +408,27 @@ IniResult IniFile::writeBool(const std::string& section, const std::string& key,
 }
 
 IniResult IniFile::eraseSection(const std::string& section) {
+    return apply({{section, "", ""}});
+}
+
+IniResult IniFile::apply(const std::vector<IniChange>& changes) {
+    for (const IniChange& c : changes) {
+        // A line break would end the line early and let the value add keys of its own.
+        if (hasLineBreak(c.section) || hasLineBreak(c.key) || hasLineBreak(c.value) ||
+            c.section.find(']') != std::string::npos || c.key.find('=') != std::string::npos)
+            return failure(path_, "Zeilenumbruch oder Trennzeichen im Eintrag");
+    }
     return modify([&](std::vector<std::string>& lines) {
-        size_t begin = 0;
-        size_t end = 0;
-        bool erased = false;
-        // Every section of that name goes, so that an older duplicate cannot come back.
-        while (findSection(lines, section, begin, end)) {
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(begin),
-                        lines.begin() + static_cast<std::ptrdiff_t>(end));
-            erased = true;
+        bool changed = false;
+        for (const IniChange& c : changes) {
+            if (c.key.empty()) {
+                changed = eraseSections(lines, c.section) || changed;
+            } else {
+                setKey(lines, c.section, c.key + "=" + c.value, c.key);
+                changed = true;
+            }
         }
-        return erased;
+        return changed;
     });
 }
 

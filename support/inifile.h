@@ -15,6 +15,13 @@ struct IniResult {
     explicit operator bool() const { return ok; }
 };
 
+// One change of a batch: a key to set, or, when key is empty, a section to erase.
+struct IniChange {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
 // An ini file as the settings file and the job files use it: UTF-8 (a byte-order mark is
 // allowed), lines ended by CR LF, LF or CR. Reading takes the contents read when the object
 // was made; every write reads the file again, changes the one key or section and replaces
@@ -47,6 +54,8 @@ public:
     IniResult writeInteger(const std::string& section, const std::string& key, int64_t value);
     IniResult writeBool(const std::string& section, const std::string& key, bool value);
     IniResult eraseSection(const std::string& section);
+    // Applies the changes in order and replaces the file once: all of them or none.
+    IniResult apply(const std::vector<IniChange>& changes);
 
 private:
     std::optional<std::string> findValue(const std::string& section, const std::string& key) const;

@@ -1,0 +1,22 @@
+#include <QApplication>
+#include <QIcon>
+
+#include "editor/editorprompts.h"
+#include "editor/editorwindow.h"
+#include "editor/localsocketprogram.h"
+#include "support/settings.h"
+
+// TandrelEdit [FILE]: edits a job file; without one, or with "nil" as the main window passes
+// it, starts a new one.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TandrelEdit"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tandrel.svg")));
+    const std::string folder = tandrel::programFolder();
+    tandrel::DialogPrompts prompts;
+    tandrel::LocalSocketProgram program(QString::fromStdString(folder + "tandrel.sock"));
+    tandrel::EditorWindow window(prompts, program, folder);
+    window.show();
+    window.openArgument(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    return app.exec();
+}

@@ -1,0 +1,289 @@
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <deque>
+#include <filesystem>
+
+#include "editor/editorwindow.h"
+#include "editor/localsocketprogram.h"
+#include "editor/previewwindow.h"
+#include "support/inifile.h"
+#include "tests/fakes/tempdir.h"
+
+namespace tandrel {
+namespace {
+
+using test::TempDir;
+
+class FakePrompts : public EditorPrompts {
+public:
+    void showError(QWidget*, const QString& text) override { errors << text; }
+    void showNotes(QWidget*, const QString&, const QStringList& list) override { notes << list; }
+    bool confirm(QWidget*, const QString& text) override {
+        questions << text;
+        if (answers.empty()) return false;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    SaveChoice askSaveChanges(QWidget*) override { return SaveChoice::Verwerfen; }
+    QString chooseSavePath(QWidget*, const QString& folder) override {
+        offeredFolder = folder;
+        return savePath;
+    }
+    QString chooseOpenPath(QWidget*, const QString&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override { return folder; }
+
+    QStringList errors;
+    QStringList notes;
+    QStringList questions;
+    std::deque<bool> answers;
+    QString savePath;
+    QString offeredFolder;
+    QString folder;
+};
+
+class FakeProgram : public RunningProgram {
+public:
+    bool send(const std::string& line) override {
+        if (running) lines.push_back(line);
+        return running;
+    }
+    bool running = true;
+    std::vector<std::string> lines;
+};
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+class EditorWindowTest : public QObject {
+    Q_OBJECT
+
+    template <typename T>
+    T* child(EditorWindow& w, const char* name) {
+        T* found = w.findChild<T*>(QString::fromUtf8(name));
+        if (!found) qFatal("no child %s", name);
+        return found;
+    }
+    void type(EditorWindow& w, const char* field, const std::string& value) {
+        QLineEdit* edit = child<QLineEdit>(w, field);
+        edit->selectAll();
+        QTest::keyClicks(edit, q(value));
+    }
+
+private slots:
+    void newFileWithTwoPairsAndATimePointIsSavedAndHandedOver() {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        std::filesystem::create_directories(dir / "c");
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.openArgument(QStringLiteral("nil"));
+        QCOMPARE(child<QListWidget>(w, "pairList")->count(), 1);
+        type(w, "source", dir / "a");
+        type(w, "target", dir / "b");
+        child<QPushButton>(w, "addTimePoint")->click();
+        child<QCheckBox>(w, "day5")->setChecked(false);
+        child<QCheckBox>(w, "day6")->setChecked(false);
+        child<QSpinBox>(w, "hour")->setValue(7);
+        child<QSpinBox>(w, "minute")->setValue(5);
+        QCOMPARE(child<QListWidget>(w, "timeList")->item(0)->text(),
+                 QStringLiteral("MDMDFss um 07:05 Uhr"));
+        child<QPushButton>(w, "addPair")->click();
+        type(w, "source", dir / "a");
+        type(w, "target", dir / "c");
+        QComboBox* kind = child<QComboBox>(w, "kind");
+        kind->setCurrentIndex(1);
+        emit kind->activated(1);
+        QCOMPARE(child<QComboBox>(w, "policy")->currentText(),
+                 QStringLiteral("Nur wenn Herkunft neuer"));
+        QVERIFY(w.isDirty());
+
+        prompts.savePath = q(dir / "neu.kvd");
+        QVERIFY(w.save());
+        QCOMPARE(prompts.offeredFolder, q(dir.path()));
+        QVERIFY(prompts.errors.isEmpty());
+        QVERIFY(!w.isDirty());
+        QCOMPARE(program.lines, std::vector<std::string>{"oeffnen-sync " + dir / "neu.kvd"});
+
+        const IniFile ini(dir / "neu.kvd");
+        QCOMPARE(ini.readInteger("Allgemein", "Anzahl", 0), 2);
+        QCOMPARE(ini.readInteger("Allgemein", "Version", 0), 2);
+        QCOMPARE(q(ini.readString("Vorgang 1", "Herkunft", "")), q(dir / "a"));
+        QCOMPARE(ini.readInteger("Vorgang 1", "Zeiten", 0), 1);
+        QCOMPARE(ini.readInteger("Zeit V1 Z1", "Tag", 0), 31);
+        QCOMPARE(ini.readInteger("Zeit V1 Z1", "Stunde", 0), 7);
+        QCOMPARE(ini.readInteger("Zeit V1 Z1", "Minute", 0), 5);
+        QCOMPARE(q(ini.readString("Vorgang 2", "Ziel", "")), q(dir / "c"));
+        QCOMPARE(ini.readInteger("Vorgang 2", "Art", 0), 2);
+
+        // Saving it again is no new file: the running program is not told twice.
+        type(w, "target", dir / "b");
+        QVERIFY(w.save());
+        QCOMPARE(program.lines.size(), size_t{1});
+    }
+
+    void withoutSofortSyncTheFileIsOnlyLoaded() {
+        TempDir dir;
+        test::writeFile(dir / "Main.sda", "[Data]\r\nSofortSync=0\r\n");
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.openArgument(q(dir / "neu.kvd"));  // not there yet: a new file under that name
+        child<QPushButton>(w, "addPair")->click();
+        type(w, "source", dir / "a");
+        type(w, "target", dir / "b");
+        QVERIFY(w.save());
+        QCOMPARE(program.lines, std::vector<std::string>{"oeffnen " + dir / "neu.kvd"});
+    }
+
+    void refusalsStopTheSaveAndWarningsAreAsked() {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "a");
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.newFile();
+        prompts.savePath = q(dir / "x.kvd");
+        type(w, "target", dir / "b");
+        QVERIFY(child<QLabel>(w, "sourceMessage")->isVisibleTo(&w));
+        QVERIFY(!w.save());
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY(prompts.errors[0].contains(
+            QStringLiteral("Auftrag 1, Herkunft: Kein Verzeichnis angegeben")));
+        QVERIFY(!test::fileExists(dir / "x.kvd"));
+
+        type(w, "source", dir / "a");
+        QVERIFY(child<QPushButton>(w, "createTarget")->isVisibleTo(&w));
+        QVERIFY(!w.save());  // the missing target is asked about, and the answer is no
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(prompts.questions[0].contains(QStringLiteral("Ziel: Verzeichnis nicht vorhanden")));
+        QVERIFY(!test::fileExists(dir / "x.kvd"));
+
+        child<QPushButton>(w, "createTarget")->click();
+        QVERIFY(std::filesystem::is_directory(dir / "b"));
+        QVERIFY(!child<QPushButton>(w, "createTarget")->isVisibleTo(&w));
+        QVERIFY(w.save());
+        QVERIFY(test::fileExists(dir / "x.kvd"));
+    }
+
+    void aReadOnlyFileIsNamedAndTheEditsStay() {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        const std::string path = dir / "fest.kvd";
+        test::writeFile(path, "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nHerkunft=" +
+                                  dir / "a" + "\nZiel=" + dir / "b" + "\nArt=1\n");
+        chmod(path.c_str(), 0444);
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.openFile(q(path));
+        child<QCheckBox>(w, "subfolders")->setChecked(true);
+        QVERIFY(!w.save());
+        QCOMPARE(prompts.errors.size(), 1);
+        QVERIFY(prompts.errors[0].contains(q(path)));
+        QVERIFY(w.isDirty());
+        QVERIFY(child<QCheckBox>(w, "subfolders")->isChecked());
+        QVERIFY(w.document().pairs[0].pair.UV);
+    }
+
+    void aFileChangedSinceOpeningIsAskedAboutBeforeOverwriting() {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        const std::string path = dir / "job.kvd";
+        const std::string text =
+            "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nHerkunft=" + dir / "a" +
+            "\nZiel=" + dir / "b" + "\nArt=1\n";
+        test::writeFile(path, text);
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.openFile(q(path));
+        test::writeFile(path, text + "Zaehler=5\n");
+        QVERIFY(!w.save());
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(prompts.questions[0].contains(QStringLiteral("wurde geändert")));
+        QCOMPARE(test::readFile(path), text + "Zaehler=5\n");
+        prompts.answers = {true};
+        QVERIFY(w.save());
+        QVERIFY(program.lines.empty());  // not a new file
+    }
+
+    void aBinaryFileOpensEmptyWithANote() {
+        TempDir dir;
+        const std::string path = dir / "binaer.kvd";
+        test::writeFile(path, std::string("\x7f"
+                                          "ELF\0\0\0[Allgemein]\nAnzahl=99\n",
+                                          26));
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.openFile(q(path));
+        QCOMPARE(child<QListWidget>(w, "pairList")->count(), 0);
+        QCOMPARE(prompts.notes.size(), 1);
+        QVERIFY(prompts.notes[0].contains(QStringLiteral("Nullbytes")));
+    }
+
+    void thePreviewListsWhatTheRunWouldCopy() {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        test::writeFile(dir / "a/neu.txt", "12345");
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.newFile();
+        type(w, "source", dir / "a");
+        type(w, "target", dir / "b");
+        child<QPushButton>(w, "previewButton")->click();
+        PreviewWindow* preview = w.previewWindow();
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->finished(), 20000);
+        auto* tree = preview->findChild<QTreeWidget*>(QStringLiteral("previewTree"));
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Herkunft -> Ziel (1)"));
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("/neu.txt"));
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(1), QStringLiteral("5 Byte"));
+        QVERIFY(!test::fileExists(dir / "b/neu.txt"));
+    }
+
+    void theSocketReachesAListeningProgram() {
+        TempDir dir;
+        const QString name = q(dir / "tandrel.sock");
+        LocalSocketProgram program(name);
+        QVERIFY(!program.send("oeffnen /x.kvd"));
+        QLocalServer server;
+        QVERIFY(server.listen(name));
+        QByteArray received;
+        connect(&server, &QLocalServer::newConnection, &server, [&] {
+            QLocalSocket* socket = server.nextPendingConnection();
+            connect(socket, &QLocalSocket::readyRead, socket,
+                    [&received, socket] { received += socket->readAll(); });
+        });
+        QVERIFY(program.send("oeffnen-sync /x y.kvd"));
+        QTRY_COMPARE(received, QByteArray("oeffnen-sync /x y.kvd\n"));
+    }
+};
+
+}  // namespace
+}  // namespace tandrel
+
+QTEST_MAIN(tandrel::EditorWindowTest)
+#include "editorwindow_test.moc"

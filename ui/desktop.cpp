@@ -5,11 +5,18 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "support/buildinfo.h"
+#include "support/programfolder.h"
 #include "support/settings.h"
 #include "support/systemclock.h"
+#include "ui/autostartaction.h"
 #include "ui/desktopprogram.h"
 #include "ui/desktopwindows.h"
+#include "ui/einstellungen.h"
+#include "ui/help.h"
+#include "ui/sessionbridge.h"
 #include "ui/singleinstance.h"
+#include "ui/statusfenster.h"
 
 namespace tandrel {
 
@@ -31,6 +38,27 @@ void connectInstance(SingleInstance& instance, DesktopProgram& program) {
         [&program](const QString& path) { program.core().openJobFile(path.toStdString()); });
     QObject::connect(&instance, &SingleInstance::openSyncRequested, &program.window(),
                      [&program](const QString& path) { program.openAndSync(path.toStdString()); });
+}
+
+// The settings dialog, the status window, the help and the start-at-login item, hooked
+// into the main window's menus.
+void connectExtras(DesktopProgram& program, DesktopWindows& windows, const Clock& clock,
+                   Help& help) {
+    TTandrel& window = program.window();
+    const std::string folder = programFolder();
+    auto* settings =
+        new TEinstellungen(folder, buildTag(), program.log(), windows.dialogs, &window);
+    auto* status = new TStatusfenster(program.core().ErsterListe, folder, clock,
+                                      windows.dialogs, &window);
+    window.execSettingsDialog = [settings] { settings->exec(); };
+    window.showStatusWindow = [status] {
+        status->show();
+        status->raise();
+        status->activateWindow();
+    };
+    window.openHelp = [&help](int command) { help.command(command); };
+    help.installF1Handler();
+    window.Extras->addAction(createAutostartAction(&window, windows.dialogs));
 }
 
 }  // namespace
@@ -57,10 +85,15 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session) {
     DesktopWindows windows;
     DesktopProgram program(clock, {windows.dialogs, windows.startScreen, windows.shutdown,
                                    &windows.progress, session});
-    windows.attach(program.core(), app);
+    windows.attach(program.core());
+    SessionBridge bridge(app, [&program] { return program.core().WMQueryEndSession(); });
     QApplication::setWindowIcon(program.window().windowIcon());
     connectInstance(instance, program);
-    program.window().beforeStop = [&windows] { windows.closeAll(); };
+    Help help(program.log(), windows.dialogs);
+    connectExtras(program, windows, clock, help);
+    if (const std::string problem = prepareProgramFolder(folder.toStdString()); !problem.empty())
+        windows.dialogs.showError("Fehler", problem);
+    program.window().beforeStop = [&windows] { windows.closeQuestions(); };
     program.window().execAboutBox = [&windows] { windows.about().exec(); };
     // Runs that did not end in time still use the program's objects: leave them in place.
     program.window().quitProgram = [](bool runsEnded) {

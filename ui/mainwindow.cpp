@@ -245,39 +245,46 @@ void TTandrel::buildMainMenu() {
         if (core_) core_->FileOpen();
     });
     setHint(open, "Einen Vorgang öffnen");
+    open->setProperty("helpContext", 201);
     QAction* save = datei->addAction("&Speichern", this, [this] {
         if (core_) core_->FileSave();
     });
     setHint(save, "Aktuelle Auswahl speichern");
+    save->setProperty("helpContext", 200);
     datei->addSeparator();
     QAction* close = datei->addAction("&Schließen", this, &TTandrel::SchliessenClick);
     close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     setHint(close, "Tandrel schließen, Vorgänge werden ausgeführt");
+    close->setProperty("helpContext", 200);
     QAction* exit = datei->addAction("&Beenden", this, &TTandrel::Beenden1Click);
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X));
     setHint(exit, "Tandrel beenden, keine Vorgänge mehr ausführen!");
+    exit->setProperty("helpContext", 200);
 
-    QMenu* extras = menuBar()->addMenu("&Extras");
+    Extras = menuBar()->addMenu("&Extras");
+    QMenu* extras = Extras;
     Vorgang1 = extras->addAction("&Vorgang bearbeiten", this, &TTandrel::EditAuftragClick);
     setHint(Vorgang1, "Vorgang editieren|Vorgang im Editor aufrufen");
+    Vorgang1->setProperty("helpContext", 203);
     QAction* settings = extras->addAction("&Einstellungen", this, &TTandrel::Einstellungen1Click);
     setHint(settings, "Einstellungen des Programmes ändern");
+    settings->setProperty("helpContext", 300);
     extras->addAction("&Status", this, &TTandrel::Status4Click);
 
     QMenu* help = menuBar()->addMenu("&Hilfe");
-    help->addAction("&Inhalt", this, [this] {
-        if (openHelp) openHelp(kHelpContents);
-    });
-    help->addAction("&Suchen...", this, [this] {
-        if (openHelp) openHelp(kHelpSearch);
-    });
-    help->addAction("&Hilfe zur Hilfe", this, [this] {
-        if (openHelp) openHelp(kHelpOnHelp);
-    });
+    const int commands[] = {kHelpContents, kHelpSearch, kHelpOnHelp};
+    const char* captions[] = {"&Inhalt", "&Suchen...", "&Hilfe zur Hilfe"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* item = help->addAction(captions[i], this, [this, command = commands[i]] {
+            if (openHelp) openHelp(command);
+        });
+        item->setProperty("helpContext", 1);
+    }
     QAction* about = help->addAction("Inf&o...", this, [this] {
         if (execAboutBox) execAboutBox();
     });
     setHint(about, "Programmversion und Informationen");
+    about->setProperty("helpContext", 13);
 }
 
 void TTandrel::buildIconMenu() {
@@ -290,6 +297,8 @@ void TTandrel::buildIconMenu() {
     IconMenu->addAction("&Zeigen", this, &TTandrel::StartenClick);
     IconMenu->addAction("&Schließen", this, &TTandrel::SchliessenClick);
     IconMenu->addAction("Be&enden", this, &TTandrel::Beenden1Click);
+    for (QAction* item : IconMenu->actions())
+        if (!item->isSeparator()) item->setProperty("helpContext", item == Bearbeiten1 ? 203 : 200);
 
     trayIcon = new QSystemTrayIcon(QIcon(":/icons/tandrel.svg"), this);
     trayIcon->setToolTip("Tandrel Hintergrund");

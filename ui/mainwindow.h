@@ -105,6 +105,7 @@ public:
     QListWidget* Zeiten = nullptr;
     QLabel* panels[4] = {};
     QMenu* IconMenu = nullptr;
+    QMenu* Extras = nullptr;  // the start-at-login item is added by the program
     QAction* Bearbeiten1 = nullptr;
     QAction* Vorgang1 = nullptr;
     QSystemTrayIcon* trayIcon = nullptr;

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "ui/folderpicker.h"
+
 namespace tandrel {
 namespace {
 
@@ -17,9 +19,11 @@ bool writable(const QString& file) {
 }  // namespace
 
 bool pickFolder(QWidget* parent, const QString& title, QString& folder) {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, title, folder);
-    if (chosen.isEmpty()) return false;
-    folder = chosen;
+    TBrowse browse(parent);
+    browse.Title = title.toStdString();
+    browse.Folder = folder.toStdString();
+    if (!browse.Execute()) return false;
+    folder = QString::fromStdString(browse.Folder);
     return true;
 }
 

@@ -3,9 +3,12 @@
 #include <clocale>
 #include <iostream>
 
-// Each branch of the desktop program adds its windows here.
+// Each window's pictures, made on fixtures of their own.
 namespace tandrel {
 void shootMainWindow(const QString& dir);
+void shootWindows(const QString& dir);
+void shootStatusAndSettings(const QString& dir);
+void shootEditor(const QString& dir);
 }  // namespace tandrel
 
 int main(int argc, char** argv) {
@@ -18,5 +21,8 @@ int main(int argc, char** argv) {
     const QString dir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(dir);
     tandrel::shootMainWindow(dir);
+    tandrel::shootWindows(dir);
+    tandrel::shootStatusAndSettings(dir);
+    tandrel::shootEditor(dir);
     return 0;
 }

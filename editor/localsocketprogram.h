@@ -6,14 +6,15 @@
 
 namespace tandrel {
 
-// The running tandrel of a program folder, reached through its local socket.
+// The running tandrel of a program folder, reached through its single-instance channel.
 class LocalSocketProgram : public RunningProgram {
 public:
-    explicit LocalSocketProgram(QString socketPath) : socketPath_(std::move(socketPath)) {}
+    // folder ends with "/".
+    explicit LocalSocketProgram(QString folder) : folder_(std::move(folder)) {}
     bool send(const std::string& line) override;
 
 private:
-    QString socketPath_;
+    QString folder_;
 };
 
 }  // namespace tandrel

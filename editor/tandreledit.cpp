@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tandrel.svg")));
     const std::string folder = tandrel::programFolder();
     tandrel::DialogPrompts prompts;
-    tandrel::LocalSocketProgram program(QString::fromStdString(folder + "tandrel.sock"));
+    tandrel::LocalSocketProgram program(QString::fromStdString(folder));
     tandrel::EditorWindow window(prompts, program, folder);
     window.show();
     window.openArgument(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());

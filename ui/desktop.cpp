@@ -48,8 +48,8 @@ void connectExtras(DesktopProgram& program, DesktopWindows& windows, const Clock
     const std::string folder = programFolder();
     auto* settings =
         new TEinstellungen(folder, buildTag(), program.log(), windows.dialogs, &window);
-    auto* status = new TStatusfenster(program.core().ErsterListe, folder, clock,
-                                      windows.dialogs, &window);
+    auto* status =
+        new TStatusfenster(program.core().ErsterListe, folder, clock, windows.dialogs, &window);
     window.execSettingsDialog = [settings] { settings->exec(); };
     window.showStatusWindow = [status] {
         status->show();

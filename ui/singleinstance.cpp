@@ -79,8 +79,10 @@ bool sendToRunningProgram(const QString& folder, const QByteArray& line) {
     QLocalSocket socket;
     socket.connectToServer(socketPath(folder));
     if (!socket.waitForConnected(kTimeoutMs)) return false;
-    socket.write(line + "\n");
-    const bool sent = socket.waitForBytesWritten(kTimeoutMs);
+    const QByteArray message = line + "\n";
+    if (socket.write(message) != message.size()) return false;
+    // A small line may have left already, with nothing left to wait for.
+    const bool sent = socket.waitForBytesWritten(kTimeoutMs) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
     return sent;
 }

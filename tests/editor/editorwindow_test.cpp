@@ -5,9 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -19,6 +18,7 @@
 #include "editor/previewwindow.h"
 #include "support/inifile.h"
 #include "tests/fakes/tempdir.h"
+#include "ui/singleinstance.h"
 
 namespace tandrel {
 namespace {
@@ -264,21 +264,17 @@ private slots:
         QVERIFY(!test::fileExists(dir / "b/neu.txt"));
     }
 
-    void theSocketReachesAListeningProgram() {
+    void theHandOverReachesARunningProgram() {
         TempDir dir;
-        const QString name = q(dir / "tandrel.sock");
-        LocalSocketProgram program(name);
+        const QString folder = q(dir / "");
+        LocalSocketProgram program(folder);
         QVERIFY(!program.send("oeffnen /x.kvd"));
-        QLocalServer server;
-        QVERIFY(server.listen(name));
-        QByteArray received;
-        connect(&server, &QLocalServer::newConnection, &server, [&] {
-            QLocalSocket* socket = server.nextPendingConnection();
-            connect(socket, &QLocalSocket::readyRead, socket,
-                    [&received, socket] { received += socket->readAll(); });
-        });
+        SingleInstance running;
+        QVERIFY(running.acquire(folder));
+        QSignalSpy opened(&running, &SingleInstance::openSyncRequested);
         QVERIFY(program.send("oeffnen-sync /x y.kvd"));
-        QTRY_COMPARE(received, QByteArray("oeffnen-sync /x y.kvd\n"));
+        QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("/x y.kvd"));
     }
 };
 

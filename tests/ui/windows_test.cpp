@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <future>
 
+#include "support/buildinfo.h"
 #include "tests/fakes/corefixture.h"
 #include "ui/aboutbox.h"
+#include "ui/desktopprogram.h"
 #include "ui/folderpicker.h"
 #include "ui/qtdialogs.h"
 #include "ui/qtprogressdisplay.h"
@@ -138,6 +140,54 @@ QAbstractButton* buttonOf(QWidget* window, const QString& text) {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
         if (button->text() == text) return button;
     return nullptr;
+}
+
+// The whole desktop program on a temporary program folder, with the Qt message boxes and
+// progress windows; its exit question answered "OK" and its end recorded.
+struct Desktop {
+    Desktop() {
+        std::setlocale(LC_ALL, "C");
+        writeFile(dir / "Main.sda", "[Allgemein]\nLLev=9\n[Data]\nAnzSync=5\n");
+        program.window().askExit = [] { return true; };
+        program.window().beforeStop = [this] { dialogs.closeAll(); };
+        program.window().quitProgram = [this](bool runsEnded) { quits.push_back(runsEnded); };
+        program.start(false);
+    }
+    ~Desktop() {
+        dialogs.closeAll();
+        program.core().stopAllRuns(std::chrono::seconds(30));
+    }
+    std::string job(const std::string& keys) {
+        std::filesystem::create_directories(dir / "von");
+        std::filesystem::create_directories(dir / "nach");
+        writeFile(dir / "paar.kvd",
+                  "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nHerkunft=" + dir / "von" +
+                      "\nZiel=" + dir / "nach" + "\nUnterverzeichnisse=1\n" + keys);
+        return dir / "paar.kvd";
+    }
+
+    TempDir dir;
+    FakeClock clock;
+    QtDialogs dialogs;
+    QtProgressDisplay progress;
+    RecordingDisplay otherWindows;
+    RecordingSession session;
+    DesktopProgram program{
+        clock, {dialogs, otherWindows, otherWindows, &progress, session}, kDebugBuildTag};
+    std::vector<bool> quits;
+};
+
+// Every file under folder whose content differs from the file of the same name under source.
+QStringList incompleteCopies(const std::string& source, const std::string& folder) {
+    QStringList wrong;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        const auto relative = std::filesystem::relative(entry.path(), folder);
+        const std::string original = (std::filesystem::path(source) / relative).string();
+        if (!fileExists(original) || readFile(entry.path()) != readFile(original))
+            wrong << QString::fromStdString(relative.string());
+    }
+    return wrong;
 }
 
 }  // namespace
@@ -312,6 +362,158 @@ private slots:
             QCOMPARE(status, QString::fromStdString(preset + "/"));
             QCOMPARE(browse.Folder, confirm ? preset : preset + "/");
         }
+    }
+
+    // Starting the same pair twice runs it once; "Abbrechen" twice stops it once.
+    void startTwiceAndCancelTwice() {
+        Program p;
+        p.holdRunsAfterFirstLevel();
+        for (const char* sub : {"a", "b"})
+            put(p.dir / ("von/" + std::string(sub) + "/f.txt"), "12345");
+        p.load(p.job("Art=2\n"));
+        p.core.SyncNowAllClick();
+        p.core.SyncNowAllClick();
+        QList<QWidget*> windows;
+        QVERIFY(p.until([&] { return (windows = visible("Kopie")).size() == 1; }));
+        p.core.SyncNowAllClick();
+        QTest::qWait(50);
+        p.mainThread.runPending();
+        QCOMPARE(p.core.AnzahlVergleiche, 1);
+        QCOMPARE(visible("Kopie").size(), 1);
+
+        QAbstractButton* cancel = buttonOf(windows.front(), "Abbrechen");
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        p.release();
+        QVERIFY(p.until([&] { return p.core.AnzahlVergleiche == 0; }));
+        QVERIFY(p.until([&] { return visible("Kopie").isEmpty(); }));
+        QCOMPARE(p.progress.openWindows(), 0);
+    }
+
+    // Removing a job file whose pair runs stops the run; its end is still counted.
+    void removeAJobFileWhileItsPairRuns() {
+        Program p;
+        p.holdRunsAfterFirstLevel();
+        put(p.dir / "von/a/f.txt", "12345");
+        p.load(p.job("Art=2\n"));
+        p.core.SyncNowAllClick();
+        QVERIFY(p.until([&] { return visible("Kopie").size() == 1; }));
+        p.core.VorgangLoeschenClick(1);
+        QVERIFY(p.core.ErsterVorgang.empty());
+        p.release();
+        QVERIFY(p.until([&] { return p.core.AnzahlVergleiche == 0; }));
+        QVERIFY(p.until([&] { return visible("Kopie").isEmpty(); }));
+    }
+
+    // A job file that cannot be read and a pair whose folder vanished leave the program
+    // usable: the status bar says how the run ended, and the next run of the pair works.
+    void badJobFileAndVanishedFolder() {
+        Desktop d;
+        TandrelCore& core = d.program.core();
+        core.openJobFile(d.dir / "fehlt.kvd");
+        writeFile(d.dir / "kaputt.kvd", "kein Vorgang\n\x01\x02");
+        core.openJobFile(d.dir / "kaputt.kvd");
+        const size_t loaded = core.ErsterVorgang.size();
+        core.openJobFile(d.job("Art=2\n"));
+        QCOMPARE(core.ErsterVorgang.size(), loaded + 1);
+
+        std::filesystem::remove_all(d.dir / "von");
+        core.SyncNowAllClick();
+        QList<QWidget*> boxes;
+        QVERIFY(QTest::qWaitFor([&] { return !(boxes = visible("Meldung")).isEmpty(); }, 30000));
+        auto* box = qobject_cast<QMessageBox*>(boxes.front());
+        QVERIFY(box->text().endsWith("/von Verzeichnis nicht gefunden"));
+        QCOMPARE(d.program.window().panels[0]->text(), "");  // the run waits for the "OK"
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return d.program.window().panels[0]->text().startsWith("Vergleich "); }, 30000));
+        QCOMPARE(d.program.window().panels[0]->text(), "Vergleich abgebrochen: ");
+        QVERIFY(QTest::qWaitFor([&] { return visible("Kopie").isEmpty(); }));
+        QCOMPARE(core.AnzahlVergleiche, 0);
+
+        put(d.dir / "von/f.txt", "wieder da");
+        d.program.window().panels[0]->clear();
+        core.SyncNowAllClick();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return d.program.window().panels[0]->text() == "Vergleich beendet: "; }, 30000));
+        QCOMPARE(readFile(d.dir / "nach/f.txt"), "wieder da");
+    }
+
+    // "Beenden" while a run asks its question: the question closes, the run ends, the
+    // target file is untouched.
+    void exitWhileARunAsks() {
+        Desktop d;
+        const std::string von = d.dir / "von/f.txt";
+        const std::string nach = d.dir / "nach/f.txt";
+        put(von, "Herkunft");
+        put(nach, "Ziel");
+        setMtime(von, 1749204000);
+        setMtime(nach, 1770091506);
+        d.program.core().openJobFile(d.job("Art=1\nDoppelt=0\n"));
+        d.program.core().SyncNowAllClick();
+        QVERIFY(QTest::qWaitFor([] { return !visible("Meldung").isEmpty(); }, 30000));
+
+        d.program.window().Beenden1Click();
+        QCOMPARE(d.quits, std::vector<bool>({true}));
+        QCOMPARE(d.program.core().AnzahlVergleiche, 0);
+        QCOMPARE(readFile(nach), "Ziel");
+        QVERIFY(QTest::qWaitFor([] { return visible("Meldung").isEmpty(); }));
+    }
+
+    // "Beenden" while a run copies: it is asked to stop, and every file under a real name
+    // in the target is complete.
+    void exitWhileRunsCopy() {
+        Desktop d;
+        const std::string big(4 << 20, 'x');
+        for (int i = 0; i < 12; ++i) put(d.dir / ("von/d" + std::to_string(i) + "/f.bin"), big);
+        d.program.core().openJobFile(d.job("Art=2\n"));
+        d.program.core().SyncNowAllClick();
+        QVERIFY(QTest::qWaitFor([&] { return !visible("Kopie").isEmpty(); }, 30000));
+
+        d.program.window().Beenden1Click();
+        QCOMPARE(d.quits, std::vector<bool>({true}));
+        QCOMPARE(d.program.core().AnzahlVergleiche, 0);
+        QCOMPARE(incompleteCopies(d.dir / "von", d.dir / "nach"), QStringList());
+    }
+
+    // Closing the main window, the progress windows' owner, while a run copies: the run
+    // goes on to its end, its window closes, and the main window comes back.
+    void closeTheMainWindowWhileARunCopies() {
+        Desktop d;
+        put(d.dir / "von/f.txt", "12345");
+        d.program.core().openJobFile(d.job("Art=2\n"));
+        d.program.core().SyncNowAllClick();
+        d.program.window().close();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return fileExists(d.dir / "nach/f.txt") && d.program.core().AnzahlVergleiche == 0 &&
+                       visible("Kopie").isEmpty() && d.progress.openWindows() == 0;
+            },
+            30000));
+        QCOMPARE(readFile(d.dir / "nach/f.txt"), "12345");
+        QVERIFY(d.quits.empty());
+        d.program.window().StartenClick();
+        QVERIFY(d.program.window().isVisible());
+    }
+
+    // Run ends reach the core while a modal dialog (the settings) is open.
+    void runsEndWhileAModalDialogIsOpen() {
+        Desktop d;
+        put(d.dir / "von/f.txt", "12345");
+        d.program.core().openJobFile(d.job("Art=2\n"));
+        QDialog settings(&d.program.window());
+        QTimer::singleShot(0, [&] { d.program.core().SyncNowAllClick(); });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (d.program.core().AnzahlVergleiche == 0 && fileExists(d.dir / "nach/f.txt") &&
+                visible("Kopie").isEmpty())
+                settings.accept();
+        });
+        poll.start(20);
+        QTimer::singleShot(30000, &settings, &QDialog::reject);
+        QCOMPARE(settings.exec(), int(QDialog::Accepted));
+        QCOMPARE(readFile(d.dir / "nach/f.txt"), "12345");
+        QVERIFY(d.program.window().isVisible());
     }
 
     // "Keine Daten geladen " until a job file is read; its version once one is.

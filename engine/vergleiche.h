@@ -174,7 +174,8 @@ private:
     bool walkBoth(PathState state, const FileInfo& other, int error, const std::string& otherPath,
                   const std::string& below, const std::string& Unterverz);
     void walkNewFolder(const std::string& folder, const std::string& below,
-                       const std::string& Unterverz);
+                       const std::string& Unterverz, const timespec& originTime);
+    void keepFolderTime(const std::string& folder, const timespec& originTime);
     bool isPairRoot(const FileInfo& E) const;
     PathState lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
                            int& error) const;

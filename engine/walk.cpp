@@ -158,7 +158,7 @@ void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
     if (Art_ == 1 && LetztDat_ > accessAge(E) && keptAsUndone(VonDir_ + below).empty() &&
         !keptForUse(VonDir_ + below))
         return planDeletion(E, VonDir_ + below, T, true);
-    walkNewFolder(T, below, Unterverz);
+    walkNewFolder(T, below, Unterverz, E.lastWrite);
 }
 
 void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
@@ -171,7 +171,7 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
     if (LetztDat_ > accessAge(E) && keptAsUndone(NachDir_ + below).empty() &&
         !keptForUse(NachDir_ + below))
         return planDeletion(E, NachDir_ + below, S, false);
-    walkNewFolder(S, below, Unterverz);
+    walkNewFolder(S, below, Unterverz, E.lastWrite);
 }
 
 // A folder of one side, as its counterpart on the other side is: walked when both are
@@ -201,9 +201,10 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
 }
 
 // A folder new on one side: created on the other and walked as if the pair never ran, so
-// nothing below it counts as deleted.
+// nothing below it counts as deleted. Once its content is complete it takes the time of the
+// folder it copies, as every file in it does.
 void Vergleiche::walkNewFolder(const std::string& folder, const std::string& below,
-                               const std::string& Unterverz) {
+                               const std::string& Unterverz, const timespec& originTime) {
     if (Probelauf()) {
         plan(directionOf(folder), "Verzeichnis anlegen", folder, "neu");
     } else if (const int error = createFolder(folder); error != 0) {
@@ -218,7 +219,14 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
     LetztDat_ = 0;
     Vergleich(below);
     LetztDat_ = saved;
+    if (!Probelauf()) keepFolderTime(folder, originTime);
     Kopie->VerzAusgabe(Unterverz, {});
+}
+
+// A folder's time says nothing to the rules, so one that cannot be set is only logged.
+void Vergleiche::keepFolderTime(const std::string& folder, const timespec& originTime) {
+    if (const int error = setLastWriteTime(folder, originTime); error != 0)
+        log(1, "]: Verzeichnisdatum nicht gesetzt: " + folder + " (" + errorText(error) + ")");
 }
 
 // A folder removed on the other side, but with a file below it changed or used since the last

@@ -124,6 +124,11 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
             return result;
         }
     }
+    // Gone since the walk listed it: as missing now, which is no failure of the copy.
+    if (error == ENOENT || error == ENOTDIR) {
+        log(2, "]: Nicht kopiert, nicht mehr vorhanden: " + Von);
+        return KopieErgebnis::Verschwunden;
+    }
     struct stat st {};
     if (error == 0 && fstat(from.fd(), &st) != 0) error = errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = EISDIR;

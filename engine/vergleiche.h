@@ -46,7 +46,8 @@ struct RunContext {
     std::function<void(const std::string& Unterverz)> levelWalked;
 };
 
-enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler };
+// Verschwunden: the origin was gone when the copy opened it (removed since it was listed).
+enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler, Verschwunden };
 
 // One sync run of one pair, on a thread of its own. Created on the main thread, started once
 // its end notification is attached; after the notification has run on the main thread the
@@ -97,6 +98,8 @@ public:
         int error = 0;
         int64_t size = 0;
         timespec lastAccess{};
+        // As the file system described the entry (listed or looked at).
+        static Age of(const FileInfo& info);
     };
 
 private:
@@ -179,7 +182,6 @@ private:
     bool isPairRoot(const FileInfo& E) const;
     PathState lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
                            int& error) const;
-    bool isExistingFile(const std::string& name, const std::string& path) const;
     void passOver(const std::string& path, int error);
     bool unreadableLevel(const std::string& folder, int error);
 
@@ -207,8 +209,9 @@ private:
         Age target;
         DosDateTime D = 0;  // last access of the file that exists
     };
+    // other: the age of the other side's file of E's name, as the walk found it.
     void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
-                     const std::string& Unterverz);
+                     const std::string& Unterverz, const Age& other);
     void zweiWege(const FileCheck& c);
     bool leftOpenBefore(const FileCheck& c) const;
     void decided(const FileCheck& c, KopieErgebnis result);

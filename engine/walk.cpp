@@ -121,8 +121,11 @@ void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
     if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
     if (E.type == EntryType::Other)
         return say(2, "]: Übergangen, keine Datei: ", VonDir_, Unterverz, E.name);
-    if (ZaehlerArt_ || isExistingFile(E.name, NachDir_ + Unterverz + E.name)) Kopie->Progress();
-    PruefeDatei(E, VonDir_, NachDir_, Unterverz);
+    const std::string target = NachDir_ + Unterverz + E.name;
+    const Age other = listedAge(E.name, target);
+    if (ZaehlerArt_ || (!other.unknown && !other.folder && other.value != kDosMissing))
+        Kopie->Progress();
+    PruefeDatei(E, VonDir_, NachDir_, Unterverz, other);
 }
 
 void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
@@ -135,16 +138,18 @@ void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
     const std::string source = VonDir_ + Unterverz + E.name;
     FileInfo info;
     int error = 0;
+    Age other;
     switch (statPath(source, info, &error)) {
         case PathState::Unknown:
             return passOver(source, error);
         case PathState::Exists:
             if (info.type != EntryType::Folder) return;
+            other = Age::of(info);
             break;
         case PathState::Missing:
             break;
     }
-    PruefeDatei(E, VonDir_, NachDir_, Unterverz);
+    PruefeDatei(E, VonDir_, NachDir_, Unterverz, other);
 }
 
 void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
@@ -255,13 +260,6 @@ PathState Vergleiche::lookupTarget(const std::string& name, const std::string& p
     }
     if (targets_->complete) return PathState::Missing;
     return statPath(path, info, &error);
-}
-
-bool Vergleiche::isExistingFile(const std::string& name, const std::string& path) const {
-    FileInfo info;
-    int error = 0;
-    return lookupTarget(name, path, info, error) == PathState::Exists &&
-           info.type != EntryType::Folder;
 }
 
 // An entry whose state cannot be told is neither copied nor deleted on its account.

@@ -4,6 +4,8 @@
 
 namespace tandrel {
 
+CopyOrders::CopyOrders(PathHash hash) : hash_(hash ? hash : pathHash) {}
+
 // Ordered: the key of Von to Nach differs from that of Nach to Von.
 uint64_t CopyOrders::keyOf(uint64_t von, uint64_t nach) {
     uint64_t k = von * 0x9e3779b97f4a7c15ULL + nach;
@@ -34,8 +36,8 @@ void CopyOrders::insert(uint64_t key) {
 }
 
 bool CopyOrders::contains(std::string_view Von, std::string_view Nach) const {
-    const uint64_t von = pathHash(Von);
-    const uint64_t nach = pathHash(Nach);
+    const uint64_t von = hash_(Von);
+    const uint64_t nach = hash_(Nach);
     return has(keyOf(von, nach)) || has(keyOf(nach, von));
 }
 
@@ -47,7 +49,7 @@ void CopyOrders::add(std::string_view Von, std::string_view Nach) {
         for (const uint64_t key : old)
             if (key != 0) insert(key);
     }
-    insert(keyOf(pathHash(Von), pathHash(Nach)));
+    insert(keyOf(hash_(Von), hash_(Nach)));
     ++count_;
 }
 

@@ -8,11 +8,19 @@ namespace tandrel {
 
 // The copy orders of one run. A pair is copied at most once per run and never straight back.
 // Only a 64-bit key of each ordered pair of paths is kept, so a run of a million copies needs
-// a few megabytes: a collision can only make a pair look ordered that was not (a copy refused
-// that would have been allowed), never hide one that was, since every order's own key is
-// stored.
+// a few megabytes instead of both paths of every copy.
+// Why a key can never let a copy through that must be refused: a request is refused when the
+// key of (Von, Nach) or of (Nach, Von) is in the table; the key of a pair depends on nothing
+// but its two paths, and the table keeps every key it is given (none is dropped or
+// overwritten). So a pair ordered earlier in the run always finds its key. Two different
+// pairs can share a key; then the later one is refused though it was never ordered: a copy
+// this run leaves out (with 64-bit keys, about one in 10^7 runs of a million copies), never
+// one made twice or straight back.
 class CopyOrders {
 public:
+    using PathHash = uint64_t (*)(std::string_view path);
+    // hash: the key of one path; tests give one that collides.
+    explicit CopyOrders(PathHash hash = nullptr);
     // True when Von to Nach, or Nach to Von, has been ordered in this run.
     bool contains(std::string_view Von, std::string_view Nach) const;
     void add(std::string_view Von, std::string_view Nach);
@@ -23,6 +31,7 @@ private:
     bool has(uint64_t key) const;
     void insert(uint64_t key);
 
+    PathHash hash_;
     std::vector<uint64_t> slots_;  // open addressing; 0 marks a free slot
     size_t count_ = 0;
 };

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/copyorders.h"
@@ -23,6 +21,7 @@
 #include "support/dialogs.h"
 #include "support/displaylock.h"
 #include "support/fileio.h"
+#include "support/folderlisting.h"
 #include "support/logwriter.h"
 #include "support/mainthread.h"
 
@@ -153,23 +152,12 @@ private:
     int64_t countFiles(const std::string& folder);
     bool usedBelow(const std::string& folder) const;
     bool keptForUse(const std::string& folder);
-    // The target side of the level being walked, listed once: the file check and the walk
-    // look its entries up instead of asking the file system again for each.
-    struct TargetLevel {
-        std::vector<FileInfo> entries;  // in the order the file system listed them
-        std::unordered_map<std::string_view, size_t> index;
-        // False when some entry could not be described: a name missing from such a listing
-        // is looked for again, so that it counts as unknown rather than missing.
-        bool complete = true;
-        const FileInfo* find(const std::string& name) const;
-    };
-
     // The walk (walk.cpp).
     void Vergleich(const std::string& Unterverz);
-    bool listTargets(const std::string& Unterverz, TargetLevel& level);
-    bool sourcePass(const std::string& Unterverz, std::unordered_set<std::string>& names);
-    void targetPass(const std::string& Unterverz, const std::unordered_set<std::string>& names,
-                    const TargetLevel& level);
+    bool listTargets(const std::string& Unterverz, FolderListing& level);
+    bool sourcePass(const std::string& Unterverz, FolderListing& sources);
+    void targetPass(const std::string& Unterverz, const FolderListing& sources,
+                    const FolderListing& level);
     void sourceEntry(const FileInfo& E, const std::string& Unterverz);
     void targetEntry(const FileInfo& E, const std::string& Unterverz);
     void sourceFolder(const FileInfo& E, const std::string& Unterverz);
@@ -289,7 +277,11 @@ private:
     FolderId vonRoot_;
     FolderId nachRoot_;
 
-    const TargetLevel* targets_ = nullptr;  // of the level being walked
+    // The target side of the level being walked, listed once: the file check and the walk
+    // look its entries up instead of asking the file system again for each. A name missing
+    // from a listing that could not describe every entry is looked for again, so that it
+    // counts as unknown rather than missing.
+    const FolderListing* targets_ = nullptr;
     bool inTargetPass_ = false;
     bool renamedInLevel_ = false;  // a rename made a new name in the target level
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "engine/copyorders.h"
+#include "engine/runmemory.h"
 #include "support/filecopy.h"
 #include "support/fileio.h"
 #include "tests/fakes/enginefixture.h"
@@ -546,6 +547,37 @@ TEST(CopyOrdersTest, APairIsCopiedOnceAndNeverStraightBack) {
     for (const Case& c : cases)
         EXPECT_EQ(orders.contains(c.von, c.nach), c.ordered) << c.von << " -> " << c.nach;
     EXPECT_EQ(orders.size(), 100002u);
+}
+
+// Keys of 2 bits: nearly every pair shares its key with others.
+uint64_t crowdedHash(std::string_view path) {
+    return pathHash(path) & 3;
+}
+
+TEST(CopyOrdersTest, ACollisionOnlyEverRefusesACopy) {
+    struct Case {
+        const char* name;
+        CopyOrders::PathHash hash;
+    };
+    for (const Case& c : {Case{"path keys", nullptr}, Case{"crowded keys", crowdedHash}}) {
+        SCOPED_TRACE(c.name);
+        CopyOrders orders(c.hash);
+        std::vector<std::pair<std::string, std::string>> ordered;
+        for (int i = 0; i < 5000; ++i) {
+            ordered.emplace_back("/von/" + std::to_string(i), "/nach/" + std::to_string(i));
+            orders.add(ordered.back().first, ordered.back().second);
+        }
+        // Every pair ordered, and its way back, stays refused whatever the keys share.
+        for (const auto& [von, nach] : ordered) {
+            ASSERT_TRUE(orders.contains(von, nach)) << von;
+            ASSERT_TRUE(orders.contains(nach, von)) << von;
+        }
+        // Pairs never ordered: allowed with path keys; crowded keys refuse them as well.
+        int refused = 0;
+        for (int i = 0; i < 1000; ++i)
+            refused += orders.contains("/von/" + std::to_string(i), "/anders/" + std::to_string(i));
+        EXPECT_EQ(refused, c.hash ? 1000 : 0);
+    }
 }
 
 }  // namespace

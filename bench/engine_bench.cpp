@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/runmemory.h"
+#include "load.h"
 #include "spawn.h"
 #include "support/datetime.h"
 #include "trees.h"
@@ -42,6 +43,9 @@ struct Figures {
 
 constexpr double kNoTarget = 1e9;
 
+// Whether the machine was busy before the workload being measured: then no ratio is given.
+bool machineBusy = true;
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -49,6 +53,9 @@ double median(std::vector<double> v) {
 }
 
 std::map<std::string, Figures> rounds(const std::vector<Tool>& tools, int count) {
+    const bench::Load load = bench::machineLoad();
+    bench::printLoad(load);
+    machineBusy = load.busy();
     std::map<std::string, Figures> figures;
     for (int round = 0; round < count; ++round) {
         for (size_t i = 0; i < tools.size(); ++i) {
@@ -79,6 +86,12 @@ void printFigures(const std::vector<Tool>& tools, std::map<std::string, Figures>
 // The engine's time over the peer's, per round, then the median of those ratios.
 double ratio(std::map<std::string, Figures>& figures, const std::string& engine,
              const std::string& peer, double target, const char* what = "") {
+    if (machineBusy) {
+        std::printf("  %s / %s: not given, the machine was busy", engine.c_str(), peer.c_str());
+        if (target < kNoTarget) std::printf("  target <= %.2f%s", target, what);
+        std::printf("\n");
+        return 0;
+    }
     const std::vector<double>& e = figures[engine].seconds;
     const std::vector<double>& p = figures[peer].seconds;
     std::vector<double> per;
@@ -94,6 +107,26 @@ double ratio(std::map<std::string, Figures>& figures, const std::string& engine,
         std::printf("; best times %.2f)  target <= %.2f%s  %s\n", best, target, what,
                     m <= target ? "met" : "MISSED");
     return m;
+}
+
+// Peak RSS of one tool against the 30 MB every run must stay under.
+void printPeak(std::map<std::string, Figures>& figures, const std::string& tool) {
+    const long kib = figures[tool].peakKiB;
+    std::printf("  %s peak RSS %.1f MB, target <= 30 MB  %s\n", tool.c_str(), kib / 1024.0,
+                kib <= 30 * 1024 ? "met" : "MISSED");
+}
+
+void printPerFile(const std::vector<Tool>& tools, std::map<std::string, Figures>& figures,
+                  int files) {
+    for (const Tool& tool : tools)
+        std::printf("  %-22s %8.2f us per file (median)\n", tool.name.c_str(),
+                    median(figures[tool.name].seconds) / files * 1e6);
+}
+
+std::string thousands(int n) {
+    std::string s = std::to_string(n);
+    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(i, ",");
+    return s;
 }
 
 void check(const char* what, const std::string& difference) {
@@ -114,8 +147,40 @@ public:
     void w4();
     void twoAtOnce();
     void memory();
+    // files files, perFolder to a folder (0: all in one folder): a copy into an empty target
+    // when copyTarget is given, then a no-change rescan of both sides.
+    void scale(int files, int perFolder, double copyTarget, double rescanTarget);
 
 private:
+    void measureScale(const std::string& heading, const std::vector<Tool>& tools, int files,
+                      double target);
+    int scaleRounds() const { return std::min(rounds_, 3); }
+    // The engine's one-way run and rsync -a, each into an emptied target.
+    std::vector<Tool> copyTools(const std::string& src, const std::string& dst) {
+        const auto empty = [dst] {
+            bench::removeTree(dst);
+            fs::create_directories(dst);
+        };
+        return {{"engine", empty,
+                 [this, src, dst] {
+                     return engine({{src, dst}}, root_ + "/home0");
+                 }},
+                {"rsync -a", empty, [src, dst] {
+                     return bench::runProgram({"rsync", "-a", src + "/", dst + "/"});
+                 }}};
+    }
+    // The engine's two-way run and rsync -a on two equal sides; nothing to reset between runs.
+    std::vector<Tool> rescanTools(const std::string& src, const std::string& dst) {
+        const time_t last = std::time(nullptr) + 4;  // after every file's last access
+        return {{"engine (two-way)", [] {},
+                 [this, src, dst, last] {
+                     return engine({{src, dst, 1, 5, last}}, root_ + "/home0");
+                 }},
+                {"rsync -a", [] {},
+                 [src, dst] {
+                     return bench::runProgram({"rsync", "-a", src + "/", dst + "/"});
+                 }}};
+    }
     static void home(const std::string& folder, int level) {
         fs::create_directories(folder);
         FILE* f = std::fopen((folder + "/Main.sda").c_str(), "w");
@@ -185,37 +250,21 @@ private:
 void Bench::w1() {
     const std::string src = root_ + "/w1/src", dst = root_ + "/w1/dst";
     bench::makeTree(src);
-    const auto empty = [dst] {
-        bench::removeTree(dst);
-        fs::create_directories(dst);
-    };
-    std::vector<Tool> tools = {
-        {"engine", empty,
-         [&] {
-             return engine({{src, dst}}, root_ + "/home0");
-         }},
-        {"engine (log level 7)", empty,
-         [&] {
-             return engine({{src, dst}}, root_ + "/home7");
-         }},
-        {"cp -a", empty,
-         [&] {
-             return bench::runProgram({"cp", "-a", src + "/.", dst});
-         }},
-        {"rsync -a", empty,
-         [&] {
-             return bench::runProgram({"rsync", "-a", src + "/", dst + "/"});
-         }},
-    };
+    std::vector<Tool> tools = copyTools(src, dst);
+    const auto empty = tools[0].reset;
+    tools.push_back({"engine (log level 7)", empty, [&] {
+                         return engine({{src, dst}}, root_ + "/home7");
+                     }});
+    tools.push_back({"cp -a", empty, [&] {
+                         return bench::runProgram({"cp", "-a", src + "/.", dst});
+                     }});
     std::printf("\nW1 initial copy: 20,000 files of 4 KiB in 200 folders, target empty\n");
     auto figures = rounds(tools, rounds_);
     printFigures(tools, figures);
     ratio(figures, "engine", "cp -a", 0.9);
     ratio(figures, "engine", "rsync -a", kNoTarget);
     ratio(figures, "engine (log level 7)", "engine", 1.3);
-    std::printf("  engine peak RSS %.1f MB, target <= 30 MB  %s\n",
-                figures["engine"].peakKiB / 1024.0,
-                figures["engine"].peakKiB <= 30 * 1024 ? "met" : "MISSED");
+    printPeak(figures, "engine");
     const bench::Snapshot expected = bench::snapshot(src);
     for (const Tool& tool : tools) {
         tool.reset();
@@ -228,30 +277,17 @@ void Bench::w2() {
     const std::string src = root_ + "/w2/src", dst = root_ + "/w2/dst";
     bench::makeTree(src);
     bench::makeTree(dst);
-    const time_t last = std::time(nullptr) + 4;
     const std::string archive = unisonHome("unison-w2");
     fs::create_directories(archive);
     unison(src, dst, archive);  // its archive, outside the timing
-    const auto nothing = [] {};
-    std::vector<Tool> tools = {
-        {"engine (two-way)", nothing,
-         [&] {
-             return engine({{src, dst, 1, 5, last}}, root_ + "/home0");
-         }},
-        {"rsync -a", nothing,
-         [&] {
-             return bench::runProgram({"rsync", "-a", src + "/", dst + "/"});
-         }},
-        {"unison", nothing, [&] { return unison(src, dst, archive); }},
-    };
+    std::vector<Tool> tools = rescanTools(src, dst);
+    tools.push_back({"unison", [] {}, [&] { return unison(src, dst, archive); }});
     std::printf("\nW2 no-change rescan: both sides equal\n");
     auto figures = rounds(tools, rounds_);
     printFigures(tools, figures);
     ratio(figures, "engine (two-way)", "rsync -a", 0.9);
     ratio(figures, "engine (two-way)", "unison", kNoTarget);
-    std::printf("  engine peak RSS %.1f MB, target <= 30 MB  %s\n",
-                figures["engine (two-way)"].peakKiB / 1024.0,
-                figures["engine (two-way)"].peakKiB <= 30 * 1024 ? "met" : "MISSED");
+    printPeak(figures, "engine (two-way)");
     check("both sides afterwards", bench::compare(bench::snapshot(src), bench::snapshot(dst)));
 }
 
@@ -265,8 +301,7 @@ void Bench::w3() {
             std::fwrite(data.data(), 1, data.size(), f);
         }
         std::fclose(f);
-        const timespec times[2] = {{bench::kFileTime, 0}, {bench::kFileTime, 0}};
-        utimensat(AT_FDCWD, (src + "/gross.bin").c_str(), times, 0);
+        bench::setTime(src + "/gross.bin", bench::treeTime(1));
     }
     const auto emptyAndCache = [src, dst] {
         bench::removeTree(dst);
@@ -312,7 +347,7 @@ void Bench::w3() {
 void Bench::w4() {
     const std::string a = root_ + "/w4/a", b = root_ + "/w4/b";
     const std::vector<std::string> files = bench::treeFiles();
-    const time_t changed = 2000000000;
+    const timespec changed{2000000001, 250000001};
     time_t last = 0;
     bench::Snapshot expected;
     const auto equalSides = [&] {
@@ -357,9 +392,10 @@ void Bench::w4() {
     // The expected result: the base tree with both sides' changes, without the deleted.
     equalSides();
     change();
-    expected = bench::snapshot(a);
-    for (const auto& [path, entry] : bench::snapshot(b))
-        if (entry.mtime == changed) expected[path] = entry;
+    // Folders are written into on both sides, so their times are not compared.
+    expected = bench::snapshot(a, false);
+    for (const auto& [path, entry] : bench::snapshot(b, false))
+        if (entry.mtime == changed.tv_sec) expected[path] = entry;
     std::printf("\nW4 two-way: 200 files changed on each side, 100 deleted on one side\n");
     auto figures = rounds(tools, rounds_);
     printFigures(tools, figures);
@@ -367,8 +403,8 @@ void Bench::w4() {
     for (const Tool& tool : tools) {
         tool.reset();
         tool.run();
-        check((tool.name + " side 1").c_str(), bench::compare(expected, bench::snapshot(a)));
-        check((tool.name + " side 2").c_str(), bench::compare(expected, bench::snapshot(b)));
+        check((tool.name + " side 1").c_str(), bench::compare(expected, bench::snapshot(a, false)));
+        check((tool.name + " side 2").c_str(), bench::compare(expected, bench::snapshot(b, false)));
     }
 }
 
@@ -399,8 +435,13 @@ void Bench::twoAtOnce() {
     const double one = median(figures["engine, one pair"].seconds);
     const double two = median(figures["engine, two pairs"].seconds);
     const double gain = 2 * one / two;
-    std::printf("  throughput of two runs at once: %.2f x one run  target >= 1.60  %s\n", gain,
-                gain >= 1.6 ? "met" : "MISSED");
+    if (machineBusy)
+        std::printf(
+            "  throughput of two runs at once: not given, the machine was busy  "
+            "target >= 1.60\n");
+    else
+        std::printf("  throughput of two runs at once: %.2f x one run  target >= 1.60  %s\n", gain,
+                    gain >= 1.6 ? "met" : "MISSED");
     bench::removeTree(root_ + "/zwei");
 }
 
@@ -442,12 +483,62 @@ void Bench::memory() {
     bench::removeTree(root_ + "/memory");
 }
 
+void Bench::scale(int files, int perFolder, double copyTarget, double rescanTarget) {
+    const std::string src = root_ + "/scale/src", dst = root_ + "/scale/dst";
+    bench::removeTree(root_ + "/scale");
+    bench::makeScaleTree(src, files, perFolder);
+    const std::string what =
+        thousands(files) + (perFolder ? " files, " + std::to_string(perFolder) + " to a folder"
+                                      : " files in one folder");
+    if (copyTarget > 0) {
+        const std::vector<Tool> copy = copyTools(src, dst);
+        measureScale("Copy " + what + ", target empty", copy, files, copyTarget);
+        copy[0].reset();
+        copy[0].run();  // the engine's copy, checked, is the target of the rescan
+        check("engine copy (contents, times, rights)",
+              bench::compare(bench::snapshot(src), bench::snapshot(dst)));
+    } else {
+        bench::copyTree(src, dst);
+    }
+    measureScale("No-change rescan of " + what + ", both sides equal", rescanTools(src, dst), files,
+                 rescanTarget);
+    check("both sides afterwards", bench::compare(bench::snapshot(src), bench::snapshot(dst)));
+    bench::removeTree(root_ + "/scale");
+}
+
+// The engine (the first tool) beside rsync -a (the second).
+void Bench::measureScale(const std::string& heading, const std::vector<Tool>& tools, int files,
+                         double target) {
+    std::printf("\n%s\n", heading.c_str());
+    auto figures = rounds(tools, scaleRounds());
+    printFigures(tools, figures);
+    printPerFile(tools, figures, files);
+    ratio(figures, tools[0].name, tools[1].name, target);
+    printPeak(figures, tools[0].name);
+}
+
+bool wanted(const std::string& only, const std::string& name) {
+    if (only.empty()) return true;
+    return ("," + only + ",").find("," + name + ",") != std::string::npos;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is measured, also into a file
     bench::startLauncher();
     int roundCount = 5;
-    if (argc > 1) roundCount = std::max(1, std::atoi(argv[1]));
+    bool large = false;
+    std::string only;  // workloads by name, separated by commas; empty: all
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--large")
+            large = true;
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else
+            roundCount = std::max(1, std::atoi(arg.c_str()));
+    }
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp ? tmp : "/tmp") + "/tandrel-bench-XXXXXX";
     if (!mkdtemp(pattern.data())) return 1;
@@ -458,12 +549,16 @@ int main(int argc, char** argv) {
     // Another build of the program, to compare two versions on the same machine and data.
     const char* other = std::getenv("TANDREL_BENCH_EXE");
     Bench bench(other ? other : TANDREL_EXE, pattern, roundCount);
-    bench.w1();
-    bench.w2();
-    bench.w3();
-    bench.w4();
-    bench.twoAtOnce();
-    bench.memory();
+    if (wanted(only, "w1")) bench.w1();
+    if (wanted(only, "w2")) bench.w2();
+    if (wanted(only, "w3")) bench.w3();
+    if (wanted(only, "w4")) bench.w4();
+    if (wanted(only, "two")) bench.twoAtOnce();
+    if (wanted(only, "memory")) bench.memory();
+    if (wanted(only, "scale")) bench.scale(100000, 100, 0.90, 0.80);
+    if (wanted(only, "flat")) bench.scale(100000, 0, 0, 0.90);
+    if (large && wanted(only, "scale400k")) bench.scale(400000, 100, 0, 0.80);
+    if (large && wanted(only, "scale1m")) bench.scale(1000000, 100, kNoTarget, 1.0);
     bench::removeTree(pattern);
     return 0;
 }

@@ -24,12 +24,22 @@ std::string randomContent(size_t size, unsigned seed) {
     return s;
 }
 
-void writeFileAt(const std::string& path, const std::string& content, time_t mtime, unsigned mode) {
+timespec treeTime(size_t i) {
+    return {kFileTime + static_cast<time_t>(i % 997), static_cast<long>((i * 7919u) % 1000000000)};
+}
+
+void setTime(const std::string& path, const timespec& mtime) {
+    const timespec times[2] = {mtime, mtime};
+    utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void writeFileAt(const std::string& path, const std::string& content, const timespec& mtime,
+                 unsigned mode) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
     if (fd < 0) return;
     if (write(fd, content.data(), content.size()) < 0) {
     }
-    const timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    const timespec times[2] = {mtime, mtime};
     futimens(fd, times);
     fchmod(fd, mode);
     close(fd);
@@ -56,10 +66,40 @@ void makeTree(const std::string& root, int perFolder, unsigned seed) {
         }
     unsigned i = 0;
     for (const std::string& rel : treeFiles(perFolder)) {
-        writeFileAt(root + "/" + rel, randomContent(4096, seed * 1000003u + i),
-                    kFileTime + 2 * (i % 500));
+        writeFileAt(root + "/" + rel, randomContent(4096, seed * 1000003u + i), treeTime(i));
         ++i;
     }
+    // Folders last, when nothing is written into them any more.
+    for (int a = 0; a < 10; ++a) {
+        for (int b = 0; b < 20; ++b) {
+            std::snprintf(name, sizeof name, "/d%02d/e%02d", a, b);
+            setTime(root + name, treeTime(1000 + a * 20 + b));
+        }
+        std::snprintf(name, sizeof name, "/d%02d", a);
+        setTime(root + name, treeTime(3000 + a));
+    }
+}
+
+void makeScaleTree(const std::string& root, int count, int perFolder) {
+    fs::create_directories(root);
+    const std::string content = randomContent(512, 5);
+    std::vector<std::string> folders;
+    char name[64];
+    for (int i = 0; i < count; ++i) {
+        std::string folder = root;
+        if (perFolder > 0) {
+            std::snprintf(name, sizeof name, "/a%04d/b%04d", i / perFolder / 100, i / perFolder);
+            folder += name;
+            if (i % perFolder == 0) {
+                fs::create_directories(folder);
+                folders.push_back(folder);
+                if (i / perFolder % 100 == 0) folders.push_back(fs::path(folder).parent_path());
+            }
+        }
+        std::snprintf(name, sizeof name, "/f%07d.dat", i);
+        writeFileAt(folder + name, content, treeTime(i));
+    }
+    for (size_t i = 0; i < folders.size(); ++i) setTime(folders[i], treeTime(7 + i * 13));
 }
 
 namespace {
@@ -79,7 +119,7 @@ uint64_t hashFile(const std::string& path) {
 
 }  // namespace
 
-Snapshot snapshot(const std::string& root) {
+Snapshot snapshot(const std::string& root, bool folderTimes) {
     Snapshot result;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec);
@@ -89,9 +129,12 @@ Snapshot snapshot(const std::string& root) {
         Entry e;
         e.kind = S_ISDIR(st.st_mode) ? 'd' : 'f';
         e.mode = st.st_mode & 07777;
+        if (e.kind == 'f' || folderTimes) {
+            e.mtime = st.st_mtim.tv_sec;
+            e.mtimeNs = st.st_mtim.tv_nsec;
+        }
         if (e.kind == 'f') {
             e.size = st.st_size;
-            e.mtime = st.st_mtim.tv_sec;
             e.hash = hashFile(it->path().string());
         }
         result[it->path().lexically_relative(root).string()] = e;
@@ -106,8 +149,9 @@ std::string compare(const Snapshot& a, const Snapshot& b) {
         if (!(other->second == entry)) {
             std::ostringstream why;
             why << "differs: " << path << " (size " << entry.size << "/" << other->second.size
-                << ", time " << entry.mtime << "/" << other->second.mtime << ", mode " << std::oct
-                << entry.mode << "/" << other->second.mode << ")";
+                << ", time " << entry.mtime << "." << entry.mtimeNs << "/" << other->second.mtime
+                << "." << other->second.mtimeNs << ", mode " << std::oct << entry.mode << "/"
+                << other->second.mode << ")";
             return why.str();
         }
     }

@@ -67,14 +67,6 @@ bool prepareDestination(const std::string& Nach, const Vergleiche::Age* known,
     return info.type == EntryType::Folder;
 }
 
-// The source's last-write time as the engine compares it: whole seconds, rounded down to
-// an even number, so source and copy are the same age in later runs. Local time is a whole
-// number of minutes off UTC, so rounding the UTC seconds is the same.
-timespec comparableTime(const timespec& sourceTime) {
-    const time_t odd = ((sourceTime.tv_sec % 2) + 2) % 2;
-    return timespec{sourceTime.tv_sec - odd, 0};
-}
-
 }  // namespace
 
 KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse,
@@ -132,6 +124,11 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
             return result;
         }
     }
+    // Gone since the walk listed it: as missing now, which is no failure of the copy.
+    if (error == ENOENT || error == ENOTDIR) {
+        log(2, "]: Nicht kopiert, nicht mehr vorhanden: " + Von);
+        return KopieErgebnis::Verschwunden;
+    }
     struct stat st {};
     if (error == 0 && fstat(from.fd(), &st) != 0) error = errno;
     if (error == 0 && !S_ISREG(st.st_mode)) error = EISDIR;
@@ -171,7 +168,7 @@ KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Na
     TempFile temp(tempPath);
 
     log(8, "]: Kopiere direkt " + Von);
-    if ((error = setLastWriteTime(temp.path(), comparableTime(source.lastWrite))) != 0)
+    if ((error = setLastWriteTime(temp.path(), source.lastWrite)) != 0)
         return copyError(kAttribute, Von, Nach, error);
     FileInfo copied;
     if (logs(9) && statPath(temp.path(), copied) == PathState::Exists)
@@ -207,8 +204,10 @@ int Vergleiche::copyContents(int from, int to, const std::string& Von, int64_t G
     return error;
 }
 
+// The copy keeps the source's time to the nanosecond. Runs still compare times packed to
+// even seconds, and a time and its exact copy pack the same, so no decision changes.
 int Vergleiche::setDate(const timespec& sourceTime, int to) {
-    const timespec times[2] = {{0, UTIME_OMIT}, comparableTime(sourceTime)};
+    const timespec times[2] = {{0, UTIME_OMIT}, sourceTime};
     if (futimens(to, times) != 0) return errno;
     struct stat st {};
     if (logs(9) && fstat(to, &st) == 0)

@@ -41,6 +41,7 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
             break;
         case KopieErgebnis::Uebersprungen:
         case KopieErgebnis::Fehler:
+        case KopieErgebnis::Verschwunden:
             return;
     }
     removeFile(Datei);

@@ -1,4 +1,7 @@
+#include <dirent.h>
+
 #include <cmath>
+#include <cstring>
 
 #include "engine/vergleiche.h"
 #include "support/filecopy.h"
@@ -34,16 +37,21 @@ std::string whyNoMemory(MemoryLoad load, int error, bool fromTheFuture) {
 
 // The root's entries, leftovers of interrupted copies and the "lost+found" of a newly
 // formatted drive not counted. Nothing below is listed: that would move the access times the
-// walk is about to judge.
+// walk is about to judge. Only names are read, up to the first that counts.
 bool holdsEntries(const std::string& folder) {
-    std::vector<FileInfo> entries;
-    if (listFolder(folder, entries, true) != 0) return true;
-    for (const FileInfo& E : entries) {
-        if (isCopyTempName(E.name)) continue;
-        if (E.type == EntryType::Folder && E.name == "lost+found") continue;
-        return true;
-    }
-    return false;
+    bool holds = false;
+    const int error = visitNames(folder, true, [&](int, const char* name, unsigned char type) {
+        if (isCopyTempName(name)) return true;
+        FileInfo info;
+        if (std::strcmp(name, "lost+found") == 0 &&
+            (type == DT_DIR ||
+             (type == DT_UNKNOWN && statPath(folder + "/" + name, info) == PathState::Exists &&
+              info.type == EntryType::Folder)))
+            return true;
+        holds = true;
+        return false;
+    });
+    return error != 0 || holds;
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "engine/vergleiche.h"
 
 namespace tandrel {
-namespace {
+namespace {}  // namespace
 
-// The age of an entry the file system described.
-Vergleiche::Age ageOfEntry(const FileInfo& info) {
-    Vergleiche::Age age;
+Vergleiche::Age Vergleiche::Age::of(const FileInfo& info) {
+    Age age;
     if (info.statError != 0) {
         age.unknown = true;
         age.error = info.statError;
@@ -17,6 +16,8 @@ Vergleiche::Age ageOfEntry(const FileInfo& info) {
     age.lastAccess = info.lastAccess;
     return age;
 }
+
+namespace {
 
 Vergleiche::Age ageOf(const std::string& path) {
     Vergleiche::Age age;
@@ -30,7 +31,7 @@ Vergleiche::Age ageOf(const std::string& path) {
         case PathState::Exists:
             break;
     }
-    return ageOfEntry(info);
+    return Vergleiche::Age::of(info);
 }
 
 std::string dateText(DosDateTime dos) {
@@ -50,13 +51,13 @@ const std::string kNichtGeloescht = "]:                Nicht gelöscht, ";
 
 }  // namespace
 
+// Both ages are those the walk found when it listed the level: a file is looked at again only
+// by the action taken on it, whose own open or look finds it if it has gone since.
 void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
-                             const std::string& Unterverz) {
+                             const std::string& Unterverz, const Age& other) {
     FileCheck c(E, Von, Nach, Unterverz);
-    // The source is looked at now, so that a file gone since it was listed counts as missing;
-    // the target as its level was listed (an entry of the target is that listing).
-    c.source = ageOf(c.SP);
-    c.target = inTargetPass_ ? ageOfEntry(E) : listedAge(E.name, c.TP);
+    c.source = inTargetPass_ ? other : Age::of(E);
+    c.target = inTargetPass_ ? Age::of(E) : other;
     const Age& source = c.source;
     const Age& target = c.target;
     // With one side missing, the last access of the file that exists decides whether it was
@@ -106,7 +107,7 @@ Vergleiche::Age Vergleiche::listedAge(const std::string& name, const std::string
         case PathState::Exists:
             break;
     }
-    return ageOfEntry(info);
+    return Age::of(info);
 }
 
 void Vergleiche::zweiWege(const FileCheck& c) {
@@ -189,6 +190,8 @@ void Vergleiche::doppeltGeaendert(const FileCheck& c) {
 // A decision whose copy failed is still open: the next run must not settle it by age.
 void Vergleiche::decided(const FileCheck& c, KopieErgebnis result) {
     if (result == KopieErgebnis::Fehler) return leftOpen(c.TP);
+    // A version removed while the run was under way: the next run judges what is left.
+    if (result == KopieErgebnis::Verschwunden) return;
     ++Ergebnis.entschieden;
 }
 

@@ -77,6 +77,9 @@ private:
 
 std::string encode(const RunMemory& m) {
     Writer w;
+    // Once, at its full size: a memory of a million paths grown on the way would need twice
+    // its size for a moment.
+    w.bytes.reserve(128 + m.key.size() + 8 * (m.written.size() + m.failed.size() + m.open.size()));
     w.bytes.append(kMagic, sizeof kMagic);
     w.put<uint32_t>(static_cast<uint32_t>(m.key.size()));
     w.bytes += m.key;

@@ -205,6 +205,8 @@ void Vergleiche::startWalk() {
 void Vergleiche::endRun() {
     Abbrecher = Kopie->Abgebrochen || (Terminated() && !Probelauf());
     FileSumme = Kopie->fort();
+    // Every copy is made: the orders make room for the memory, which is about as large.
+    Auftraege_.clear();
     if (!Abbrecher && !Probelauf()) {
         Ende = ctx_.clock.now();
         saveMemory();

@@ -11,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/copyorders.h"
@@ -26,6 +24,7 @@
 #include "support/dialogs.h"
 #include "support/displaylock.h"
 #include "support/fileio.h"
+#include "support/folderlisting.h"
 #include "support/logwriter.h"
 #include "support/mainthread.h"
 
@@ -76,7 +75,8 @@ struct VergleicheParams {
     bool sn = false;       // fast mode
 };
 
-enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler };
+// Verschwunden: the origin was gone when the copy opened it (removed since it was listed).
+enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler, Verschwunden };
 
 // One sync run of one pair, on a thread of its own. Created on the main thread, started once
 // its end notification is attached; after the notification has run on the main thread the
@@ -135,6 +135,8 @@ public:
         int error = 0;
         int64_t size = 0;
         timespec lastAccess{};
+        // As the file system described the entry (listed or looked at).
+        static Age of(const FileInfo& info);
     };
 
 private:
@@ -195,23 +197,12 @@ private:
     int64_t countFiles(const std::string& folder);
     bool usedBelow(const std::string& folder) const;
     bool keptForUse(const std::string& folder);
-    // The target side of the level being walked, listed once: the file check and the walk
-    // look its entries up instead of asking the file system again for each.
-    struct TargetLevel {
-        std::vector<FileInfo> entries;  // in the order the file system listed them
-        std::unordered_map<std::string_view, size_t> index;
-        // False when some entry could not be described: a name missing from such a listing
-        // is looked for again, so that it counts as unknown rather than missing.
-        bool complete = true;
-        const FileInfo* find(const std::string& name) const;
-    };
-
     // The walk (walk.cpp).
     void Vergleich(const std::string& Unterverz);
-    bool listTargets(const std::string& Unterverz, TargetLevel& level);
-    bool sourcePass(const std::string& Unterverz, std::unordered_set<std::string>& names);
-    void targetPass(const std::string& Unterverz, const std::unordered_set<std::string>& names,
-                    const TargetLevel& level);
+    bool listTargets(const std::string& Unterverz, FolderListing& level);
+    bool sourcePass(const std::string& Unterverz, FolderListing& sources);
+    void targetPass(const std::string& Unterverz, const FolderListing& sources,
+                    const FolderListing& level);
     void sourceEntry(const FileInfo& E, const std::string& Unterverz);
     void targetEntry(const FileInfo& E, const std::string& Unterverz);
     void sourceFolder(const FileInfo& E, const std::string& Unterverz);
@@ -219,11 +210,11 @@ private:
     bool walkBoth(PathState state, const FileInfo& other, int error, const std::string& otherPath,
                   const std::string& below, const std::string& Unterverz);
     void walkNewFolder(const std::string& folder, const std::string& below,
-                       const std::string& Unterverz);
+                       const std::string& Unterverz, const timespec& originTime);
+    void keepFolderTime(const std::string& folder, const timespec& originTime);
     bool isPairRoot(const FileInfo& E) const;
     PathState lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
                            int& error) const;
-    bool isExistingFile(const std::string& name, const std::string& path) const;
     void passOver(const std::string& path, int error);
     bool unreadableLevel(const std::string& folder, int error);
 
@@ -251,8 +242,9 @@ private:
         Age target;
         DosDateTime D = 0;  // last access of the file that exists
     };
+    // other: the age of the other side's file of E's name, as the walk found it.
     void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
-                     const std::string& Unterverz);
+                     const std::string& Unterverz, const Age& other);
     void zweiWege(const FileCheck& c);
     bool leftOpenBefore(const FileCheck& c) const;
     void decided(const FileCheck& c, KopieErgebnis result);
@@ -331,7 +323,11 @@ private:
     FolderId vonRoot_;
     FolderId nachRoot_;
 
-    const TargetLevel* targets_ = nullptr;  // of the level being walked
+    // The target side of the level being walked, listed once: the file check and the walk
+    // look its entries up instead of asking the file system again for each. A name missing
+    // from a listing that could not describe every entry is looked for again, so that it
+    // counts as unknown rather than missing.
+    const FolderListing* targets_ = nullptr;
     bool inTargetPass_ = false;
     bool renamedInLevel_ = false;  // a rename made a new name in the target level
 

@@ -19,11 +19,6 @@ DosDateTime accessAge(const FileInfo& E) {
 
 }  // namespace
 
-const FileInfo* Vergleiche::TargetLevel::find(const std::string& name) const {
-    const auto it = index.find(name);
-    return it == index.end() ? nullptr : &entries[it->second];
-}
-
 void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     if (Terminated()) return;
     log(6, "]: **** Verzeichnis: " + UnterverzIn);
@@ -42,17 +37,17 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
 
     const std::string Unterverz = normalised(UnterverzIn);
     Kopie->VerzAusgabe(Unterverz, {});
-    TargetLevel targets;
+    FolderListing targets;
     if (listTargets(Unterverz, targets)) {
         // The level's state is the walker's; the walks below it have their own.
-        const TargetLevel* const outerTargets = targets_;
+        const FolderListing* const outerTargets = targets_;
         const bool outerRenamed = renamedInLevel_;
         const bool outerTargetPass = inTargetPass_;
         targets_ = &targets;
         renamedInLevel_ = false;
         inTargetPass_ = false;
-        std::unordered_set<std::string> names;
-        if (sourcePass(Unterverz, names) && Art_ == 1) targetPass(Unterverz, names, targets);
+        FolderListing sources;
+        if (sourcePass(Unterverz, sources) && Art_ == 1) targetPass(Unterverz, sources, targets);
         targets_ = outerTargets;
         renamedInLevel_ = outerRenamed;
         inTargetPass_ = outerTargetPass;
@@ -63,32 +58,26 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
 
 // False when the target level exists but cannot be read: without it no file of the level can
 // be judged, so the level is passed over.
-bool Vergleiche::listTargets(const std::string& Unterverz, TargetLevel& level) {
+bool Vergleiche::listTargets(const std::string& Unterverz, FolderListing& level) {
     const std::string folder = NachDir_ + Unterverz;
-    const int error = listFolder(folder, level.entries, Unterverz == "/");
+    const int error = level.list(folder, Unterverz == "/");
     if (error != 0 && error != ENOENT) return unreadableLevel(folder, error);
-    level.index.reserve(level.entries.size());
-    for (size_t i = 0; i < level.entries.size(); ++i) {
-        const FileInfo& E = level.entries[i];
-        level.index.emplace(E.name, i);
-        level.complete = level.complete && E.statError == 0;
-        if (E.type != EntryType::Folder && !isCopyTempName(E.name)) ++targetFiles_;
-    }
+    for (size_t i = 0; i < level.size(); ++i)
+        if (level.type(i) != EntryType::Folder && !isCopyTempName(level.name(i))) ++targetFiles_;
     return true;
 }
 
 // False when the source level could not be read: then the target must not be judged against
 // it, or every file there would look deleted in the source.
-bool Vergleiche::sourcePass(const std::string& Unterverz, std::unordered_set<std::string>& names) {
+bool Vergleiche::sourcePass(const std::string& Unterverz, FolderListing& sources) {
     const std::string folder = VonDir_ + Unterverz;
-    std::vector<FileInfo> entries;
-    const int error = listFolder(folder, entries, Unterverz == "/");
+    const int error = sources.list(folder, Unterverz == "/");
     if (error != 0 && error != ENOENT) return unreadableLevel(folder, error);
-    if (entries.empty() || Kopie->Abgebrochen) return true;
-    names.reserve(entries.size());
-    for (const FileInfo& E : entries) {
+    if (sources.empty() || Kopie->Abgebrochen) return true;
+    FileInfo E;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        sources.entry(i, E);
         if (E.type != EntryType::Folder && !isCopyTempName(E.name)) ++sourceFiles_;
-        names.insert(E.name);
         sourceEntry(E, Unterverz);
     }
     return true;
@@ -103,16 +92,19 @@ bool Vergleiche::unreadableLevel(const std::string& folder, int error) {
 }
 
 // The target as listed before the first pass, unless a rename of that pass made new names.
-void Vergleiche::targetPass(const std::string& Unterverz,
-                            const std::unordered_set<std::string>& names,
-                            const TargetLevel& level) {
-    std::vector<FileInfo> relisted;
-    if (renamedInLevel_) listFolder(NachDir_ + Unterverz, relisted, Unterverz == "/");
-    const std::vector<FileInfo>& entries = renamedInLevel_ ? relisted : level.entries;
+void Vergleiche::targetPass(const std::string& Unterverz, const FolderListing& sources,
+                            const FolderListing& level) {
+    FolderListing relisted;
+    if (renamedInLevel_) relisted.list(NachDir_ + Unterverz, Unterverz == "/");
+    const FolderListing& entries = renamedInLevel_ ? relisted : level;
     if (entries.empty() || Kopie->Abgebrochen) return;
     inTargetPass_ = true;
-    for (const FileInfo& E : entries)
-        if (names.count(E.name) == 0) targetEntry(E, Unterverz);
+    FileInfo E;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (sources.find(entries.name(i)) != FolderListing::npos) continue;
+        entries.entry(i, E);
+        targetEntry(E, Unterverz);
+    }
 }
 
 void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
@@ -121,8 +113,11 @@ void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
     if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
     if (E.type == EntryType::Other)
         return say(2, "]: Übergangen, keine Datei: ", VonDir_, Unterverz, E.name);
-    if (ZaehlerArt_ || isExistingFile(E.name, NachDir_ + Unterverz + E.name)) Kopie->Progress();
-    PruefeDatei(E, VonDir_, NachDir_, Unterverz);
+    const std::string target = NachDir_ + Unterverz + E.name;
+    const Age other = listedAge(E.name, target);
+    if (ZaehlerArt_ || (!other.unknown && !other.folder && other.value != kDosMissing))
+        Kopie->Progress();
+    PruefeDatei(E, VonDir_, NachDir_, Unterverz, other);
 }
 
 void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
@@ -135,16 +130,18 @@ void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
     const std::string source = VonDir_ + Unterverz + E.name;
     FileInfo info;
     int error = 0;
+    Age other;
     switch (statPath(source, info, &error)) {
         case PathState::Unknown:
             return passOver(source, error);
         case PathState::Exists:
             if (info.type != EntryType::Folder) return;
+            other = Age::of(info);
             break;
         case PathState::Missing:
             break;
     }
-    PruefeDatei(E, VonDir_, NachDir_, Unterverz);
+    PruefeDatei(E, VonDir_, NachDir_, Unterverz, other);
 }
 
 void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
@@ -158,7 +155,7 @@ void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
     if (Art_ == 1 && LetztDat_ > accessAge(E) && keptAsUndone(VonDir_ + below).empty() &&
         !keptForUse(VonDir_ + below))
         return planDeletion(E, VonDir_ + below, T, true);
-    walkNewFolder(T, below, Unterverz);
+    walkNewFolder(T, below, Unterverz, E.lastWrite);
 }
 
 void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
@@ -171,7 +168,7 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
     if (LetztDat_ > accessAge(E) && keptAsUndone(NachDir_ + below).empty() &&
         !keptForUse(NachDir_ + below))
         return planDeletion(E, NachDir_ + below, S, false);
-    walkNewFolder(S, below, Unterverz);
+    walkNewFolder(S, below, Unterverz, E.lastWrite);
 }
 
 // A folder of one side, as its counterpart on the other side is: walked when both are
@@ -201,9 +198,10 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
 }
 
 // A folder new on one side: created on the other and walked as if the pair never ran, so
-// nothing below it counts as deleted.
+// nothing below it counts as deleted. Once its content is complete it takes the time of the
+// folder it copies, as every file in it does.
 void Vergleiche::walkNewFolder(const std::string& folder, const std::string& below,
-                               const std::string& Unterverz) {
+                               const std::string& Unterverz, const timespec& originTime) {
     if (Probelauf()) {
         plan(directionOf(folder), "Verzeichnis anlegen", folder, "neu");
     } else if (const int error = createFolder(folder); error != 0) {
@@ -218,7 +216,14 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
     LetztDat_ = 0;
     Vergleich(below);
     LetztDat_ = saved;
+    if (!Probelauf()) keepFolderTime(folder, originTime);
     Kopie->VerzAusgabe(Unterverz, {});
+}
+
+// A folder's time says nothing to the rules, so one that cannot be set is only logged.
+void Vergleiche::keepFolderTime(const std::string& folder, const timespec& originTime) {
+    if (const int error = setLastWriteTime(folder, originTime); error != 0)
+        log(1, "]: Verzeichnisdatum nicht gesetzt: " + folder + " (" + errorText(error) + ")");
 }
 
 // A folder removed on the other side, but with a file below it changed or used since the last
@@ -240,20 +245,13 @@ bool Vergleiche::isPairRoot(const FileInfo& E) const {
 // entry, as the file system tells now, so that it is never taken for missing by mistake.
 PathState Vergleiche::lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
                                    int& error) const {
-    if (const FileInfo* listed = targets_->find(name)) {
-        info = *listed;
-        error = listed->statError;
+    if (const size_t i = targets_->find(name); i != FolderListing::npos) {
+        targets_->entry(i, info);
+        error = info.statError;
         return error == 0 ? PathState::Exists : PathState::Unknown;
     }
-    if (targets_->complete) return PathState::Missing;
+    if (targets_->complete()) return PathState::Missing;
     return statPath(path, info, &error);
-}
-
-bool Vergleiche::isExistingFile(const std::string& name, const std::string& path) const {
-    FileInfo info;
-    int error = 0;
-    return lookupTarget(name, path, info, error) == PathState::Exists &&
-           info.type != EntryType::Folder;
 }
 
 // An entry whose state cannot be told is neither copied nor deleted on its account.

@@ -129,7 +129,7 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
     return 0;
 }
 
-bool isCopyTempName(const std::string& name) {
+bool isCopyTempName(std::string_view name) {
     return name.size() >= kTempPrefix.size() + kTempSuffix.size() &&
            name.compare(0, kTempPrefix.size(), kTempPrefix) == 0 &&
            name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) == 0;

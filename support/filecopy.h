@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/fileio.h"
 
@@ -19,7 +20,7 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
 // the destination under a name of this form, by which a leftover is recognised. A finished
 // unnamed copy takes such a name too, for the moment between its close and its rename,
 // unless it goes straight to a new destination on a local disk.
-bool isCopyTempName(const std::string& name);
+bool isCopyTempName(std::string_view name);
 
 // The file a copy writes. It removes itself unless placed.
 class CopyTarget {

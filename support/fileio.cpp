@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace tandrel {
@@ -65,8 +66,8 @@ int result(int rc) {
 
 }  // namespace
 
-int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink) {
-    entries.clear();
+int visitNames(const std::string& folder, bool followLink,
+               const std::function<bool(int dirFd, const char* name, unsigned char type)>& visit) {
     const int fd =
         open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return errno;
@@ -79,20 +80,32 @@ int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool f
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir.get());
-        if (!entry) {
-            if (errno != 0) return errno;
-            break;
-        }
+        if (!entry) return errno;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        FileInfo info;
-        info.name = name;
-        const int error = describe(dirfd(dir.get()), name, info);
-        if (error == ENOENT) continue;
-        info.statError = error;
-        entries.push_back(std::move(info));
+        if (!visit(dirfd(dir.get()), name, entry->d_type)) return 0;
     }
-    return 0;
+}
+
+int visitFolder(const std::string& folder, bool followLink,
+                const std::function<void(const char* name, const FileInfo& info)>& visit) {
+    FileInfo info;
+    return visitNames(folder, followLink, [&](int dirFd, const char* name, unsigned char) {
+        info = FileInfo{};
+        const int error = describe(dirFd, name, info, false);
+        if (error == ENOENT) return true;  // gone while listed
+        info.statError = error;
+        visit(name, info);
+        return true;
+    });
+}
+
+int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink) {
+    entries.clear();
+    return visitFolder(folder, followLink, [&](const char* name, const FileInfo& info) {
+        entries.push_back(info);
+        entries.back().name = name;
+    });
 }
 
 namespace {

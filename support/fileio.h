@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ enum class PathState { Exists, Missing, Unknown };
 // be described stays in the list with statError set.
 // A folder given as a link is only listed when followLink is set (for the roots of a pair).
 int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink = false);
+
+// The names of a folder's entries with the type the folder gives (a dirent d_type, DT_UNKNOWN
+// where the file system does not tell), without looking at the entries; visit returns false
+// to stop early. 0 or errno.
+int visitNames(const std::string& folder, bool followLink,
+               const std::function<bool(int dirFd, const char* name, unsigned char type)>& visit);
+
+// The same, one entry at a time, without keeping them: visit gets each entry's name and its
+// description (info.name left empty).
+int visitFolder(const std::string& folder, bool followLink,
+                const std::function<void(const char* name, const FileInfo& info)>& visit);
 
 // Exists, Missing (nothing there, or a parent is not a folder) or Unknown (permission
 // denied, I/O error): a path that cannot be looked at is never reported missing.

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "engine/copyorders.h"
+#include "engine/runmemory.h"
 #include "support/filecopy.h"
 #include "support/fileio.h"
 #include "tests/fakes/enginefixture.h"
@@ -117,7 +118,7 @@ TEST_F(CopyTest, EachStepCopiesItsShareBeforeTheBarMoves) {
     EXPECT_EQ(samples.back().first, 99);
 }
 
-TEST_F(CopyTest, TheCopyTakesTheSourcesDateAndAccessRights) {
+TEST_F(CopyTest, TheCopyTakesTheSourcesAccessRights) {
     struct Case {
         mode_t source;
         mode_t copy;
@@ -130,14 +131,80 @@ TEST_F(CopyTest, TheCopyTakesTheSourcesDateAndAccessRights) {
         folder(nach());
         file(von("f"), "inhalt");
         chmod(von("f").c_str(), c.source);
-        const timespec odd[2] = {{kOld + 1, 500000000}, {kOld + 1, 500000000}};
-        utimensat(AT_FDCWD, von("f").c_str(), odd, 0);
-        const RunResult r = run(oneWay());
+        run(oneWay());
+        EXPECT_EQ(statOf(nach("f")).st_mode & 07777, c.copy);
+    }
+}
+
+TEST_F(CopyTest, TheCopyKeepsTheSourcesExactTimeAndIsUnchangedAfterwards) {
+    struct Case {
+        const char* name;
+        timespec mtime;
+        const char* logged;  // the time read back, as the log shows it
+    };
+    const Case cases[] = {
+        {"odd second and nanoseconds", {kOld + 1, 500000001}, "01.01.20 12:00:01 "},
+        {"even second and nanoseconds", {kOld, 999999999}, "01.01.20 12:00:00 "},
+        {"odd whole second", {kOld + 3, 0}, "01.01.20 12:00:03 "},
+        {"before 1980, odd second", {315532800 - 86400 * 400 - 7, 123}, "27.11.78 00:59:53 "},
+        {"before 1970", {-86400 * 3 - 1, 42}, "29.12.69 00:59:59 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        writeFile(dir / "Main.log", "");
+        file(von("f"), "inhalt");
+        const timespec times[2] = {c.mtime, c.mtime};
+        utimensat(AT_FDCWD, von("f").c_str(), times, 0);
+        RunParams p = oneWay();
+        p.w2 = 2;  // copies whichever side changed since the last run
+        const RunResult first = run(p);
         const struct stat st = statOf(nach("f"));
-        EXPECT_EQ(st.st_mode & 07777, c.copy);
-        EXPECT_EQ(st.st_mtim.tv_sec, kOld);  // rounded down to an even second
-        EXPECT_EQ(st.st_mtim.tv_nsec, 0);
-        EXPECT_TRUE(logged(lineOf(r, 9, "Setzte Datum 01.01.20 12:00:00 ")));
+        EXPECT_EQ(st.st_mtim.tv_sec, c.mtime.tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, c.mtime.tv_nsec);
+        EXPECT_TRUE(logged(lineOf(first, 9, std::string("Setzte Datum ") + c.logged)));
+
+        // Both packed to the same 2 seconds, so a two-way run finds nothing to do.
+        writeFile(dir / "Main.log", "");
+        RunParams twoWay = params();
+        twoWay.letzte = lastRunBeforeFiles();
+        twoWay.w2 = 1;
+        const RunResult second = run(twoWay);
+        EXPECT_TRUE(logged(lineOf(second, 6, "             ... Keine Änderung")));
+        EXPECT_EQ(second.Ergebnis.kopiert, 0);
+    }
+}
+
+TEST_F(CopyTest, AFolderNewOnOneSideTakesItsTimeOnceItsContentIsComplete) {
+    const timespec folderTime{kOld + 1, 250000000};
+    const timespec innerTime{kOld - 3601, 7};
+    struct Case {
+        const char* name;
+        bool fromSource;
+    };
+    for (const Case& c : {Case{"source to target", true}, Case{"target to source", false}}) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        const auto side = [&](const std::string& rel) {
+            return c.fromSource ? von(rel) : nach(rel);
+        };
+        const auto other = [&](const std::string& rel) {
+            return c.fromSource ? nach(rel) : von(rel);
+        };
+        file(side("neu/innen/a"), "a");
+        file(side("neu/b"), "b");
+        const timespec inner[2] = {innerTime, innerTime};
+        utimensat(AT_FDCWD, side("neu/innen").c_str(), inner, 0);
+        const timespec outer[2] = {folderTime, folderTime};
+        utimensat(AT_FDCWD, side("neu").c_str(), outer, 0);
+        run(params());
+        ASSERT_EQ(readFile(other("neu/innen/a")), "a");
+        const struct stat neu = statOf(other("neu"));
+        EXPECT_EQ(neu.st_mtim.tv_sec, folderTime.tv_sec);
+        EXPECT_EQ(neu.st_mtim.tv_nsec, folderTime.tv_nsec);
+        const struct stat innen = statOf(other("neu/innen"));
+        EXPECT_EQ(innen.st_mtim.tv_sec, innerTime.tv_sec);
+        EXPECT_EQ(innen.st_mtim.tv_nsec, innerTime.tv_nsec);
     }
 }
 
@@ -480,6 +547,37 @@ TEST(CopyOrdersTest, APairIsCopiedOnceAndNeverStraightBack) {
     for (const Case& c : cases)
         EXPECT_EQ(orders.contains(c.von, c.nach), c.ordered) << c.von << " -> " << c.nach;
     EXPECT_EQ(orders.size(), 100002u);
+}
+
+// Keys of 2 bits: nearly every pair shares its key with others.
+uint64_t crowdedHash(std::string_view path) {
+    return pathHash(path) & 3;
+}
+
+TEST(CopyOrdersTest, ACollisionOnlyEverRefusesACopy) {
+    struct Case {
+        const char* name;
+        CopyOrders::PathHash hash;
+    };
+    for (const Case& c : {Case{"path keys", nullptr}, Case{"crowded keys", crowdedHash}}) {
+        SCOPED_TRACE(c.name);
+        CopyOrders orders(c.hash);
+        std::vector<std::pair<std::string, std::string>> ordered;
+        for (int i = 0; i < 5000; ++i) {
+            ordered.emplace_back("/von/" + std::to_string(i), "/nach/" + std::to_string(i));
+            orders.add(ordered.back().first, ordered.back().second);
+        }
+        // Every pair ordered, and its way back, stays refused whatever the keys share.
+        for (const auto& [von, nach] : ordered) {
+            ASSERT_TRUE(orders.contains(von, nach)) << von;
+            ASSERT_TRUE(orders.contains(nach, von)) << von;
+        }
+        // Pairs never ordered: allowed with path keys; crowded keys refuse them as well.
+        int refused = 0;
+        for (int i = 0; i < 1000; ++i)
+            refused += orders.contains("/von/" + std::to_string(i), "/anders/" + std::to_string(i));
+        EXPECT_EQ(refused, c.hash ? 1000 : 0);
+    }
 }
 
 }  // namespace

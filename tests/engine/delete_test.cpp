@@ -85,7 +85,7 @@ TEST_F(DeleteTest, MoveCopiesIntoTheMirroredBackupPathThenDeletes) {
     struct stat st {};
     lstat(backup.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(st.st_mtim.tv_sec, kOld);
+    EXPECT_EQ(st.st_mtim.tv_sec, kOld + 1);  // the exact time, also in the backup
     EXPECT_TRUE(logged(lineOf(r, 8, "Kopie statt Löschen von " + von("a/b/c.txt"))));
     // Every missing level from the backup folder down, once, with its "/".
     std::vector<std::string> expected;

@@ -464,23 +464,36 @@ TEST_F(RulesTest, AnAgeThatCannotBeToldIsNeverTakenForAMissingFile) {
                        " (Permission denied)"));
 }
 
-TEST_F(RulesTest, AFileThatVanishesBeforeItsCheckIsJudgedByTheFileThatIsLeft) {
-    // The source's file was untouched since the last run, the target's was read after it:
-    // once the source's is gone, the target's must be copied back, not deleted.
-    file(von("f"), "f");
-    file(nach("f"), "f");
-    const timespec readLater[2] = {{kFuture, 0}, {kOld, 0}};
-    utimensat(AT_FDCWD, nach("f").c_str(), readLater, 0);
-    bool vanished = false;
-    clock.eachNow = [&] {
-        auto kopie = display.kopie();
-        if (kopie && kopie->fort() == 1 && !vanished) vanished = unlink(von("f").c_str()) == 0;
+TEST_F(RulesTest, AFileThatVanishesAfterItsListingIsMissingWhenItIsActedOn) {
+    // The walk has listed both sides; the source's file goes before the copy opens it.
+    struct Case {
+        const char* name;
+        Side target;
+        std::string targetAfter;  // "" when there is none
     };
-    const RunResult r = run(twoWay(lastRunAfterFiles()));
-    clock.eachNow = nullptr;
-    EXPECT_EQ(readFile(nach("f")), "f");
-    EXPECT_EQ(readFile(von("f")), "f");
-    EXPECT_TRUE(logged(lineOf(r, 2, "Kopiert: f aus Verzeichnis " + dir / "nach")));
+    const Case cases[] = {
+        {"newer than the target's", {"T", kOld}, "T"},
+        {"new in the source", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool vanished = false;
+        const auto earlier = display.kopie();  // the window of the case before
+        clock.eachNow = [&] {
+            auto kopie = display.kopie();
+            if (kopie && kopie != earlier && kopie->fort() == 1 && !vanished)
+                vanished = unlink(von("f.txt").c_str()) == 0;
+        };
+        const RunResult r = runOne(twoWay(lastRunBeforeFiles()), {"S", k2025}, c.target);
+        clock.eachNow = nullptr;
+        ASSERT_TRUE(vanished);
+        EXPECT_FALSE(fileExists(von("f.txt")));
+        EXPECT_EQ(fileExists(nach("f.txt")) ? readFile(nach("f.txt")) : "", c.targetAfter);
+        EXPECT_TRUE(logged(lineOf(r, 2, "Nicht kopiert, nicht mehr vorhanden: " + von("f.txt"))));
+        EXPECT_EQ(r.Ergebnis.kopiert, 0);
+        EXPECT_EQ(r.Ergebnis.fehler, 0);  // nothing failed: the file is simply gone
+        EXPECT_TRUE(dialogs.shown().empty());
+    }
 }
 
 TEST_F(RulesTest, FoldersWhoseNamesDifferInCaseAreTwoFolders) {

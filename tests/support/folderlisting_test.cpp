@@ -1,0 +1,72 @@
+#include "support/folderlisting.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "tests/fakes/tempdir.h"
+
+namespace tandrel {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+TEST(FolderListing, KeepsWhatListFolderDescribesAndFindsEveryName) {
+    TempDir dir;
+    writeFile(dir / "datei.txt", "12345");
+    std::filesystem::create_directory(dir / "ordner");
+    std::filesystem::create_directory_symlink(dir / "ordner", dir / "link");
+    const std::string odd = std::string("-n\nx \xff");
+    writeFile(dir / odd, "");
+    const timespec old[2] = {{-86400 * 400 - 1, 999999999}, {315532799, 1}};
+    utimensat(AT_FDCWD, (dir / odd).c_str(), old, AT_SYMLINK_NOFOLLOW);
+    // Enough names that the index grows past its first size.
+    for (int i = 0; i < 3000; ++i) writeFile(dir / ("f" + std::to_string(i)), std::to_string(i));
+
+    std::vector<FileInfo> expected;
+    ASSERT_EQ(listFolder(dir.path(), expected), 0);
+    FolderListing listing;
+    ASSERT_EQ(listing.list(dir.path()), 0);
+    ASSERT_EQ(listing.size(), expected.size());
+    EXPECT_TRUE(listing.complete());
+    FileInfo got;
+    for (const FileInfo& e : expected) {
+        const size_t i = listing.find(e.name);
+        ASSERT_NE(i, FolderListing::npos) << e.name;
+        listing.entry(i, got);
+        EXPECT_EQ(got.name, e.name);
+        EXPECT_EQ(got.type, e.type) << e.name;
+        EXPECT_EQ(got.size, e.size) << e.name;
+        EXPECT_EQ(got.mode, e.mode) << e.name;
+        EXPECT_TRUE(sameTime(got.lastWrite, e.lastWrite)) << e.name;
+        EXPECT_TRUE(sameTime(got.lastAccess, e.lastAccess)) << e.name;
+        EXPECT_EQ(got.inode, e.inode) << e.name;
+        EXPECT_EQ(got.device, e.device) << e.name;
+    }
+    EXPECT_EQ(listing.find("fehlt"), FolderListing::npos);
+    EXPECT_EQ(listing.find("Datei.txt"), FolderListing::npos);  // exact, case included
+}
+
+TEST(FolderListing, MissingFolderAndFolderThatWasEmptied) {
+    TempDir dir;
+    FolderListing listing;
+    writeFile(dir / "a", "a");
+    ASSERT_EQ(listing.list(dir.path()), 0);
+    EXPECT_EQ(listing.size(), 1u);
+    // A second listing replaces the first entirely.
+    EXPECT_EQ(listing.list(dir / "fehlt"), ENOENT);
+    EXPECT_TRUE(listing.empty());
+    EXPECT_EQ(listing.find("a"), FolderListing::npos);
+}
+
+}  // namespace
+}  // namespace tandrel

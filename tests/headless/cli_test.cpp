@@ -234,7 +234,11 @@ TEST_F(CliTest, ExitStatus) {
     writeFile(dir / "leer.kvd", "[Allgemein]\nAnzahl=0\nVersion=2\n");
     const Case cases[] = {
         {"usage", {"a.kvd"}, 2, "Aufruf: tandrel --run [OPTIONEN] VORGANGSDATEI...\n"},
+#ifdef TANDREL_WITH_UI
         {"desktop without a display", {}, 2, "keine Anzeige"},
+#else
+        {"desktop in a build without it", {}, 2, "ohne Oberfläche gebaut"},
+#endif
         {"unknown option", {"--run", "--x", "a"}, 2, "Unbekannte Option: --x"},
         {"missing job file",
          {"--run", dir / "gibtsnicht.kvd"},

@@ -29,9 +29,10 @@ bool wantsDesktop(const std::vector<std::string>& arguments) {
 }
 
 // A folder that cannot be made or written is said once; the program goes on without it.
-void reportProgramFolderProblem() {
+std::string reportProgramFolderProblem() {
     const std::string problem = tandrel::prepareProgramFolder(tandrel::programFolder());
     if (!problem.empty()) std::cerr << "tandrel: " << problem << '\n';
+    return problem;
 }
 
 }  // namespace
@@ -40,10 +41,10 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (wantsDesktop(arguments)) {
-        reportProgramFolderProblem();
+        [[maybe_unused]] const std::string folderProblem = reportProgramFolderProblem();
 #ifdef TANDREL_WITH_UI
         tandrel::SystemSessionEnd session;
-        return tandrel::runDesktop(argc, argv, !arguments.empty(), session);
+        return tandrel::runDesktop(argc, argv, !arguments.empty(), session, folderProblem);
 #else
         std::cerr << "tandrel: ohne Oberfläche gebaut; tandrel --run VORGANGSDATEI\n";
         return 2;

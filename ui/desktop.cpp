@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "support/buildinfo.h"
-#include "support/programfolder.h"
 #include "support/settings.h"
 #include "support/systemclock.h"
 #include "ui/autostartaction.h"
@@ -63,7 +62,8 @@ void connectExtras(DesktopProgram& program, DesktopWindows& windows, const Clock
 
 }  // namespace
 
-int runDesktop(int argc, char** argv, bool boot, SessionEnd& session) {
+int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
+               const std::string& folderProblem) {
     if (!hasDisplay()) {
         std::cerr << "tandrel: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer); ohne "
                      "Oberfläche: tandrel --run VORGANGSDATEI\n";
@@ -91,8 +91,7 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session) {
     connectInstance(instance, program);
     Help help(program.log(), windows.dialogs);
     connectExtras(program, windows, clock, help);
-    if (const std::string problem = prepareProgramFolder(folder.toStdString()); !problem.empty())
-        windows.dialogs.showError("Fehler", problem);
+    if (!folderProblem.empty()) windows.dialogs.showError("Fehler", folderProblem);
     program.window().beforeStop = [&windows] { windows.closeQuestions(); };
     program.window().execAboutBox = [&windows] { windows.about().exec(); };
     // Runs that did not end in time still use the program's objects: leave them in place.

@@ -1,6 +1,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <iostream>
 #include <string>
@@ -8,12 +9,9 @@
 
 #include "headless/commandline.h"
 #include "headless/headlessrun.h"
+#include "support/fileio.h"
 #include "support/programfolder.h"
 #include "support/settings.h"
-#ifdef TANDREL_WITH_UI
-#include "jobs/systemsessionend.h"
-#include "ui/desktop.h"
-#endif
 
 namespace {
 
@@ -29,10 +27,25 @@ bool wantsDesktop(const std::vector<std::string>& arguments) {
 }
 
 // A folder that cannot be made or written is said once; the program goes on without it.
-std::string reportProgramFolderProblem() {
+void reportProgramFolderProblem() {
     const std::string problem = tandrel::prepareProgramFolder(tandrel::programFolder());
     if (!problem.empty()) std::cerr << "tandrel: " << problem << '\n';
-    return problem;
+}
+
+// The desktop program is a program of its own beside this one: a run from the command line
+// then never loads the widget libraries, which would cost it more memory than its largest
+// folder listing and a noticeable part of a short run's time.
+int startDesktop(char** argv) {
+#ifdef TANDREL_WITH_UI
+    const std::string desktop = tandrel::executableFolder() + "tandrel-desktop";
+    execv(desktop.c_str(), argv);
+    std::cerr << "tandrel: Oberfläche nicht gestartet: " << desktop << " ("
+              << tandrel::errorText(errno) << ")\n";
+#else
+    (void)argv;
+    std::cerr << "tandrel: ohne Oberfläche gebaut; tandrel --run VORGANGSDATEI\n";
+#endif
+    return 2;
 }
 
 }  // namespace
@@ -40,16 +53,7 @@ std::string reportProgramFolderProblem() {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (wantsDesktop(arguments)) {
-        [[maybe_unused]] const std::string folderProblem = reportProgramFolderProblem();
-#ifdef TANDREL_WITH_UI
-        tandrel::SystemSessionEnd session;
-        return tandrel::runDesktop(argc, argv, !arguments.empty(), session, folderProblem);
-#else
-        std::cerr << "tandrel: ohne Oberfläche gebaut; tandrel --run VORGANGSDATEI\n";
-        return 2;
-#endif
-    }
+    if (wantsDesktop(arguments)) return startDesktop(argv);
     const tandrel::CommandLine line = tandrel::parseCommandLine(arguments);
     if (!line.error.empty()) {
         std::cerr << line.error << '\n' << tandrel::usageText() << "\nMehr mit: tandrel --help\n";

@@ -1,6 +1,9 @@
 # Install rules and the Debian package (cpack -G DEB); included after every program target.
 
 install(TARGETS tandrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET tandrel-desktop)
+    install(TARGETS tandrel-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES data/tandrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 if(TARGET TandrelEdit)
     install(TARGETS TandrelEdit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

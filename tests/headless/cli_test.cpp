@@ -179,10 +179,10 @@ protected:
             if (asNobody && (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
                              setresuid(nobody, nobody, nobody) != 0))
                 _exit(126);
-            std::vector<char*> argv{const_cast<char*>(TANDREL_EXE)};
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
             for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(TANDREL_EXE, argv.data());
+            execv(exe.c_str(), argv.data());
             _exit(127);
         }
         int status = 0;
@@ -201,6 +201,7 @@ protected:
     }
 
     TempDir dir;
+    std::string exe = TANDREL_EXE;
 };
 
 TEST_F(CliTest, ARunSyncsTheFoldersAndWritesItsEndIntoTheJobFile) {
@@ -264,6 +265,23 @@ TEST_F(CliTest, ExitStatus) {
         EXPECT_THAT(r.err, HasSubstr(c.message));
     }
 }
+
+#ifdef TANDREL_WITH_UI
+// The desktop program is found beside tandrel; a copy of tandrel without it says what is
+// missing instead of failing silently.
+TEST_F(CliTest, DesktopProgramMissingBesideTheLauncher) {
+    std::filesystem::create_directories(dir / "allein");
+    std::filesystem::copy_file(TANDREL_EXE, dir / "allein/tandrel");
+    exe = dir / "allein/tandrel";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, std::vector<std::string>{"Boot"}}) {
+        const Result r = tandrel(arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_THAT(r.err, HasSubstr("Oberfläche nicht gestartet: " + dir / "allein" +
+                                     "/tandrel-desktop (No such file or directory)"));
+    }
+}
+#endif
 
 TEST_F(CliTest, SettingsThatCannotBeReadRunNothingAndExitWithOne) {
     const std::string path = job();

@@ -1,0 +1,23 @@
+// The desktop program. `tandrel` starts it for no arguments or "Boot", so that a run from the
+// command line never loads the widget libraries.
+#include <clocale>
+#include <iostream>
+#include <string>
+
+#include "jobs/systemsessionend.h"
+#include "support/programfolder.h"
+#include "ui/desktop.h"
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    const bool boot = argc == 2 && std::string(argv[1]) == "Boot";
+    if (argc > 2 || (argc == 2 && !boot)) {
+        std::cerr << "tandrel-desktop: nur ohne Argument oder mit Boot; "
+                     "tandrel --run VORGANGSDATEI\n";
+        return 2;
+    }
+    const std::string folderProblem = tandrel::prepareProgramFolder(tandrel::programFolder());
+    if (!folderProblem.empty()) std::cerr << "tandrel: " << folderProblem << '\n';
+    tandrel::SystemSessionEnd session;
+    return tandrel::runDesktop(argc, argv, boot, session, folderProblem);
+}

@@ -145,6 +145,7 @@ public:
     void w2();
     void w3();
     void w4();
+    void twoWayScale();
     void twoAtOnce();
     void memory();
     // files files, perFolder to a folder (0: all in one folder): a copy into an empty target
@@ -152,6 +153,23 @@ public:
     void scale(int files, int perFolder, double copyTarget, double rescanTarget);
 
 private:
+    // Every n-th file from the offset on, or none when n is 0.
+    struct Every {
+        size_t n = 0;
+        size_t offset = 0;
+        bool hits(size_t i) const { return n && i % n == offset; }
+    };
+    struct TwoWay {
+        std::string heading;
+        std::string folder;
+        std::vector<std::string> files;  // relative, as make makes them
+        std::function<void(const std::string&)> make;
+        Every changedA, changedB, deletedA;
+        size_t contentSize = 0;
+        double target = 0;
+        int rounds = 0;  // 0: the benchmark's rounds
+    };
+    void twoWay(const TwoWay& w);
     void measureScale(const std::string& heading, const std::vector<Tool>& tools, int files,
                       double target);
     int scaleRounds() const { return std::min(rounds_, 3); }
@@ -345,31 +363,62 @@ void Bench::w3() {
 // From two equal sides: 1% of the files changed on each side (different files, newer times)
 // and 0.5% deleted on one side.
 void Bench::w4() {
-    const std::string a = root_ + "/w4/a", b = root_ + "/w4/b";
-    const std::vector<std::string> files = bench::treeFiles();
+    TwoWay w;
+    w.heading = "W4 two-way: 200 files changed on each side, 100 deleted on one side";
+    w.folder = root_ + "/w4";
+    w.files = bench::treeFiles();
+    w.make = [](const std::string& side) { bench::makeTree(side); };
+    w.changedA = {100, 0};
+    w.changedB = {100, 50};
+    w.deletedA = {200, 25};
+    w.contentSize = 4096;
+    w.target = 0.5;
+    twoWay(w);
+}
+
+// 100,000 files, 100 to a folder: 10% changed on one side, 1% on the other.
+void Bench::twoWayScale() {
+    TwoWay w;
+    w.heading = "Two-way 100,000 files, 100 to a folder: 10% changed on one side, 1% on the other";
+    w.folder = root_ + "/zweiseitig";
+    for (int i = 0; i < 100000; ++i) w.files.push_back(bench::scaleTreeFile(i, 100));
+    w.make = [](const std::string& side) { bench::makeScaleTree(side, 100000, 100); };
+    w.changedA = {10, 0};
+    w.changedB = {100, 55};
+    w.contentSize = 512;
+    w.target = 0.35;
+    w.rounds = scaleRounds();
+    twoWay(w);
+    bench::removeTree(w.folder);
+}
+
+// Both tools start from two equal sides that each knows as equal, then the same changes are
+// made on both sides and the two-way run is timed; the result is checked against the base
+// tree with every change and without the deleted files.
+void Bench::twoWay(const TwoWay& w) {
+    const std::string a = w.folder + "/a", b = w.folder + "/b";
     const timespec changed{2000000001, 250000001};
     time_t last = 0;
-    bench::Snapshot expected;
     const auto equalSides = [&] {
         bench::removeTree(a);
         bench::removeTree(b);
-        bench::makeTree(a);
-        bench::makeTree(b);
+        w.make(a);
+        w.make(b);
         sync();
         last = std::time(nullptr) + 4;  // after every file's last access
     };
     const auto change = [&] {
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (i % 100 == 0)
-                bench::writeFileAt(a + "/" + files[i], bench::randomContent(4096, 900000 + i),
-                                   changed);
-            if (i % 100 == 50)
-                bench::writeFileAt(b + "/" + files[i], bench::randomContent(4096, 800000 + i),
-                                   changed);
-            if (i % 200 == 25) std::remove((a + "/" + files[i]).c_str());
+        for (size_t i = 0; i < w.files.size(); ++i) {
+            if (w.changedA.hits(i))
+                bench::writeFileAt(a + "/" + w.files[i],
+                                   bench::randomContent(w.contentSize, 900000 + i), changed);
+            if (w.changedB.hits(i))
+                bench::writeFileAt(b + "/" + w.files[i],
+                                   bench::randomContent(w.contentSize, 800000 + i), changed);
+            if (w.deletedA.hits(i)) std::remove((a + "/" + w.files[i]).c_str());
         }
     };
-    const std::string archive = unisonHome("unison-w4");
+    const std::string archive = w.folder + "/unison";
     std::vector<Tool> tools = {
         {"engine (two-way)",
          [&] {
@@ -389,22 +438,29 @@ void Bench::w4() {
          },
          [&] { return unison(a, b, archive); }},
     };
-    // The expected result: the base tree with both sides' changes, without the deleted.
     equalSides();
     change();
     // Folders are written into on both sides, so their times are not compared.
-    expected = bench::snapshot(a, false);
+    bench::Snapshot expected = bench::snapshot(a, false);
     for (const auto& [path, entry] : bench::snapshot(b, false))
         if (entry.mtime == changed.tv_sec) expected[path] = entry;
-    std::printf("\nW4 two-way: 200 files changed on each side, 100 deleted on one side\n");
-    auto figures = rounds(tools, rounds_);
+    std::printf("\n%s\n", w.heading.c_str());
+    auto figures = rounds(tools, w.rounds ? w.rounds : rounds_);
     printFigures(tools, figures);
-    ratio(figures, "engine (two-way)", "unison", 0.5);
+    ratio(figures, "engine (two-way)", "unison", w.target);
+    printPeak(figures, "engine (two-way)");
+    // unison keeps whole seconds only; the engine is held to the nanosecond.
+    const bench::Snapshot expectedSeconds = bench::wholeSeconds(expected);
     for (const Tool& tool : tools) {
         tool.reset();
         tool.run();
-        check((tool.name + " side 1").c_str(), bench::compare(expected, bench::snapshot(a, false)));
-        check((tool.name + " side 2").c_str(), bench::compare(expected, bench::snapshot(b, false)));
+        const bool exact = tool.name != "unison";
+        for (const auto& [side, folder] : {std::pair{" side 1", a}, std::pair{" side 2", b}}) {
+            const bench::Snapshot result = bench::snapshot(folder, false);
+            check((tool.name + side).c_str(),
+                  exact ? bench::compare(expected, result)
+                        : bench::compare(expectedSeconds, bench::wholeSeconds(result)));
+        }
     }
 }
 
@@ -553,6 +609,7 @@ int main(int argc, char** argv) {
     if (wanted(only, "w2")) bench.w2();
     if (wanted(only, "w3")) bench.w3();
     if (wanted(only, "w4")) bench.w4();
+    if (wanted(only, "twoway")) bench.twoWayScale();
     if (wanted(only, "two")) bench.twoAtOnce();
     if (wanted(only, "memory")) bench.memory();
     if (wanted(only, "scale")) bench.scale(100000, 100, 0.90, 0.80);

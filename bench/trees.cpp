@@ -80,24 +80,29 @@ void makeTree(const std::string& root, int perFolder, unsigned seed) {
     }
 }
 
+std::string scaleTreeFile(int i, int perFolder) {
+    char name[64];
+    if (perFolder > 0)
+        std::snprintf(name, sizeof name, "a%04d/b%04d/f%07d.dat", i / perFolder / 100,
+                      i / perFolder, i);
+    else
+        std::snprintf(name, sizeof name, "f%07d.dat", i);
+    return name;
+}
+
 void makeScaleTree(const std::string& root, int count, int perFolder) {
     fs::create_directories(root);
     const std::string content = randomContent(512, 5);
     std::vector<std::string> folders;
-    char name[64];
     for (int i = 0; i < count; ++i) {
-        std::string folder = root;
-        if (perFolder > 0) {
-            std::snprintf(name, sizeof name, "/a%04d/b%04d", i / perFolder / 100, i / perFolder);
-            folder += name;
-            if (i % perFolder == 0) {
-                fs::create_directories(folder);
-                folders.push_back(folder);
-                if (i / perFolder % 100 == 0) folders.push_back(fs::path(folder).parent_path());
-            }
+        const std::string path = root + "/" + scaleTreeFile(i, perFolder);
+        if (perFolder > 0 && i % perFolder == 0) {
+            const fs::path folder = fs::path(path).parent_path();
+            fs::create_directories(folder);
+            folders.push_back(folder);
+            if (i / perFolder % 100 == 0) folders.push_back(folder.parent_path());
         }
-        std::snprintf(name, sizeof name, "/f%07d.dat", i);
-        writeFileAt(folder + name, content, treeTime(i));
+        writeFileAt(path, content, treeTime(i));
     }
     for (size_t i = 0; i < folders.size(); ++i) setTime(folders[i], treeTime(7 + i * 13));
 }
@@ -140,6 +145,11 @@ Snapshot snapshot(const std::string& root, bool folderTimes) {
         result[it->path().lexically_relative(root).string()] = e;
     }
     return result;
+}
+
+Snapshot wholeSeconds(Snapshot s) {
+    for (auto& [path, entry] : s) entry.mtimeNs = 0;
+    return s;
 }
 
 std::string compare(const Snapshot& a, const Snapshot& b) {

@@ -33,6 +33,8 @@ std::vector<std::string> treeFiles(int perFolder = 100);
 // count files of 512 bytes: perFolder to a folder, 100 folders to a folder above them, or all
 // in root when perFolder is 0.
 void makeScaleTree(const std::string& root, int count, int perFolder);
+// The relative path of the i-th file makeScaleTree makes.
+std::string scaleTreeFile(int i, int perFolder);
 void writeFileAt(const std::string& path, const std::string& content, const timespec& mtime,
                  unsigned mode = 0644);
 void setTime(const std::string& path, const timespec& mtime);
@@ -41,6 +43,8 @@ std::string randomContent(size_t size, unsigned seed);
 // Folders' times are taken when folderTimes is set (after a run that writes into existing
 // folders they are the moment of the run).
 Snapshot snapshot(const std::string& root, bool folderTimes = true);
+// The snapshot with every time cut to whole seconds, for tools that keep no more.
+Snapshot wholeSeconds(Snapshot s);
 // "" when equal, else the first difference.
 std::string compare(const Snapshot& a, const Snapshot& b);
 

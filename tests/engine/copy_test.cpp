@@ -97,25 +97,43 @@ int64_t unfinishedCopySize(const std::string& folder) {
 }
 
 TEST_F(CopyTest, EachStepCopiesItsShareBeforeTheBarMoves) {
-    // 100000 bytes: 99 steps of 1010 bytes and a rest of 10.
-    file(von("f"), randomBytes(100000));
-    std::mutex m;
-    std::vector<std::pair<int, int64_t>> samples;
-    clock.eachNow = [&] {
-        auto kopie = display.kopie();
-        const int64_t size = unfinishedCopySize(nach());
-        if (!kopie || size < 0) return;
-        std::lock_guard lock(m);
-        samples.emplace_back(kopie->view().GDateien, size);
+    struct Case {
+        int64_t size;
+        int64_t step;   // an equal share of the 99
+        int64_t align;  // where the steps end: on multiples of this
     };
-    run(oneWay());
-    clock.eachNow = nullptr;
-    ASSERT_FALSE(samples.empty());
-    for (const auto& [bar, size] : samples) {
-        EXPECT_GE(size, std::min(bar, 99) * 1010) << bar;
-        EXPECT_LE(size, bar >= 99 ? 100000 : (bar + 1) * 1010) << bar;
+    const Case cases[] = {
+        {100000, 1010, 1},              // 99 steps of 1010 bytes and a rest of 10
+        {150 << 20, 1588751, 1 << 20},  // shares of 1.5 MiB end on whole MiB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string name = "f" + std::to_string(c.size);
+        std::filesystem::remove_all(von());  // only this case's file is copied
+        file(von(name), randomBytes(c.size));
+        std::mutex m;
+        std::vector<std::pair<int, int64_t>> samples;
+        clock.eachNow = [&] {
+            auto kopie = display.kopie();
+            const int64_t size = unfinishedCopySize(nach());
+            if (!kopie || size < 0) return;
+            std::lock_guard lock(m);
+            samples.emplace_back(kopie->view().GDateien, size);
+        };
+        run(oneWay());
+        clock.eachNow = nullptr;
+        ASSERT_FALSE(samples.empty());
+        const auto endOf = [&](int steps) { return steps * c.step / c.align * c.align; };
+        for (const auto& [bar, size] : samples) {
+            EXPECT_GE(size, endOf(std::min(bar, 99))) << bar;
+            EXPECT_LE(size, bar >= 99 ? c.size : endOf(bar + 1)) << bar;
+            if (bar < 99) {
+                EXPECT_EQ(size % c.align, 0) << bar;
+            }
+        }
+        EXPECT_EQ(samples.back().first, 99);
+        EXPECT_EQ(readFile(nach(name)), readFile(von(name)));
     }
-    EXPECT_EQ(samples.back().first, 99);
 }
 
 TEST_F(CopyTest, TheCopyTakesTheSourcesAccessRights) {

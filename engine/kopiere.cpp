@@ -150,7 +150,7 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
 
     if (destinationIsFolder) return copyError(kTargetCreate, Von, Nach, EISDIR);
     const mode_t rights = st.st_mode & kCopiedBits;
-    CopyTarget to;
+    CopyTarget to(closeReports_);
     if ((error = to.create(Nach, rights)) != 0) return copyError(kTargetCreate, Von, Nach, error);
 
     const bool sparse = st.st_blocks * 512 < st.st_size;

@@ -23,6 +23,7 @@
 #include "support/datetime.h"
 #include "support/dialogs.h"
 #include "support/displaylock.h"
+#include "support/filecopy.h"
 #include "support/fileio.h"
 #include "support/folderlisting.h"
 #include "support/logwriter.h"
@@ -303,6 +304,7 @@ private:
     bool Rekursion_ = true;
     std::shared_ptr<TKopie> Kopie;
     CopyOrders Auftraege_;
+    CloseReports closeReports_;  // of the folders this run copies into
     std::string LVerz_;
     bool Schnell_ = false;
     int8_t Art_ = 1;

@@ -147,8 +147,6 @@ int CopyTarget::create(const std::string& destination, mode_t mode) {
     if (fd >= 0) {
         file_ = FileHandle(fd);
         unnamed_ = true;
-        // Held until closed, so that a folder removal takes the named file for a live copy.
-        flock(fd, LOCK_EX | LOCK_NB);
         return 0;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
@@ -203,6 +201,9 @@ int CopyTarget::copyToNamed(const std::string& destination) {
 // Gives the unnamed file a temporary name; where the file system cannot link it, its content
 // goes into a named file.
 int CopyTarget::nameUnnamed(const std::string& destination) {
+    // Held from before it has a name until it is closed, so that a folder removal takes the
+    // named file for a live copy.
+    flock(file_.fd(), LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = tempName(destination);
         const int error = linkUnnamed(path);
@@ -216,8 +217,18 @@ int CopyTarget::nameUnnamed(const std::string& destination) {
     return EEXIST;
 }
 
+bool CloseReports::closeReportsNothing(const std::string& folder, int fd) {
+    if (folder == folder_ && !folder_.empty()) return answer_;
+    answer_ = tandrel::closeReportsNothing(fd);
+    folder_ = folder;
+    return answer_;
+}
+
 int CopyTarget::place(const std::string& destination) {
-    if (unnamed_ && closeReportsNothing(file_.fd()) && linkUnnamed(destination) == 0) {
+    const bool localDisk =
+        unnamed_ && (reports_ ? reports_->closeReportsNothing(folderOf(destination), file_.fd())
+                              : closeReportsNothing(file_.fd()));
+    if (localDisk && linkUnnamed(destination) == 0) {
         // A new destination at once, as the close cannot fail there; should it all the same,
         // the name goes again.
         if (const int closed = file_.close(); closed != 0) {

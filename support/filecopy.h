@@ -22,10 +22,25 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
 // unless it goes straight to a new destination on a local disk.
 bool isCopyTempName(std::string_view name);
 
+// Whether the file system of a folder reports write errors at close. The answer for the last
+// folder asked is kept: a run copies many files into one folder after another, and asking the
+// kernel each time was one of a dozen system calls per small file.
+class CloseReports {
+public:
+    // fd: a file open in folder, asked when the folder is not the last one.
+    bool closeReportsNothing(const std::string& folder, int fd);
+
+private:
+    std::string folder_;
+    bool answer_ = false;
+};
+
 // The file a copy writes. It removes itself unless placed.
 class CopyTarget {
 public:
     CopyTarget() = default;
+    // With the answers of earlier copies of the same run.
+    explicit CopyTarget(CloseReports& reports) : reports_(&reports) {}
     CopyTarget(const CopyTarget&) = delete;
     CopyTarget& operator=(const CopyTarget&) = delete;
     ~CopyTarget();
@@ -49,6 +64,7 @@ private:
     FileHandle file_;
     std::string tempPath_;  // a named file not yet placed
     bool unnamed_ = false;
+    CloseReports* reports_ = nullptr;
 };
 // The same for a link that points at target.
 int createLinkTemp(const std::string& destination, const std::string& target,

@@ -31,6 +31,7 @@ echo "--- Installierte Dateien (dpkg -L tandrel):"
 dpkg -L tandrel
 echo "--- man -w tandrel: $(man -w tandrel)"
 command -v tandrel >/dev/null
+[ -x /usr/bin/tandrel-desktop ]
 tandrel --version | head -2
 apt-get remove -y -qq tandrel
 trap - EXIT
@@ -38,5 +39,5 @@ if dpkg-query -W -f='${Status}' tandrel 2>/dev/null | grep -q "install ok instal
     echo "package: tandrel is still installed after apt-get remove" >&2
     exit 1
 fi
-[ ! -e /usr/bin/tandrel ] && [ ! -e /usr/share/tandrel ]
-echo "--- entfernt: /usr/bin/tandrel und /usr/share/tandrel sind weg"
+[ ! -e /usr/bin/tandrel ] && [ ! -e /usr/bin/tandrel-desktop ] && [ ! -e /usr/share/tandrel ]
+echo "--- entfernt: /usr/bin/tandrel, /usr/bin/tandrel-desktop und /usr/share/tandrel sind weg"

@@ -25,6 +25,7 @@
 #include "support/displaylock.h"
 #include "support/filecopy.h"
 #include "support/fileio.h"
+#include "support/folderlister.h"
 #include "support/folderlisting.h"
 #include "support/logwriter.h"
 #include "support/mainthread.h"
@@ -200,8 +201,13 @@ private:
     bool keptForUse(const std::string& folder);
     // The walk (walk.cpp).
     void Vergleich(const std::string& Unterverz);
-    bool listTargets(const std::string& Unterverz, FolderListing& level);
-    bool sourcePass(const std::string& Unterverz, FolderListing& sources);
+    struct Listed {
+        int sourceError = 0;
+        int targetError = 0;
+    };
+    Listed listLevel(const std::string& Unterverz, FolderListing& sources, FolderListing& targets);
+    bool countTargets(const std::string& Unterverz, const FolderListing& level, int error);
+    bool sourcePass(const std::string& Unterverz, const FolderListing& sources, int error);
     void targetPass(const std::string& Unterverz, const FolderListing& sources,
                     const FolderListing& level);
     void sourceEntry(const FileInfo& E, const std::string& Unterverz);
@@ -330,6 +336,7 @@ private:
     // from a listing that could not describe every entry is looked for again, so that it
     // counts as unknown rather than missing.
     const FolderListing* targets_ = nullptr;
+    FolderLister lister_;  // the target side of each level, beside the source side
     bool inTargetPass_ = false;
     bool renamedInLevel_ = false;  // a rename made a new name in the target level
 

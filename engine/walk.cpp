@@ -38,7 +38,9 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     const std::string Unterverz = normalised(UnterverzIn);
     Kopie->VerzAusgabe(Unterverz, {});
     FolderListing targets;
-    if (listTargets(Unterverz, targets)) {
+    FolderListing sources;
+    const Listed listed = listLevel(Unterverz, sources, targets);
+    if (countTargets(Unterverz, targets, listed.targetError)) {
         // The level's state is the walker's; the walks below it have their own.
         const FolderListing* const outerTargets = targets_;
         const bool outerRenamed = renamedInLevel_;
@@ -46,8 +48,8 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
         targets_ = &targets;
         renamedInLevel_ = false;
         inTargetPass_ = false;
-        FolderListing sources;
-        if (sourcePass(Unterverz, sources) && Art_ == 1) targetPass(Unterverz, sources, targets);
+        if (sourcePass(Unterverz, sources, listed.sourceError) && Art_ == 1)
+            targetPass(Unterverz, sources, targets);
         targets_ = outerTargets;
         renamedInLevel_ = outerRenamed;
         inTargetPass_ = outerTargetPass;
@@ -56,12 +58,21 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     log(6, "]: **** Verzeichnis fertig: " + Unterverz);
 }
 
+// Both sides of the level at once: the target on the lister's thread, the source here.
+Vergleiche::Listed Vergleiche::listLevel(const std::string& Unterverz, FolderListing& sources,
+                                         FolderListing& targets) {
+    const bool followLink = Unterverz == "/";
+    lister_.start(NachDir_ + Unterverz, followLink, targets);
+    Listed listed;
+    listed.sourceError = sources.list(VonDir_ + Unterverz, followLink);
+    listed.targetError = lister_.wait();
+    return listed;
+}
+
 // False when the target level exists but cannot be read: without it no file of the level can
 // be judged, so the level is passed over.
-bool Vergleiche::listTargets(const std::string& Unterverz, FolderListing& level) {
-    const std::string folder = NachDir_ + Unterverz;
-    const int error = level.list(folder, Unterverz == "/");
-    if (error != 0 && error != ENOENT) return unreadableLevel(folder, error);
+bool Vergleiche::countTargets(const std::string& Unterverz, const FolderListing& level, int error) {
+    if (error != 0 && error != ENOENT) return unreadableLevel(NachDir_ + Unterverz, error);
     for (size_t i = 0; i < level.size(); ++i)
         if (level.type(i) != EntryType::Folder && !isCopyTempName(level.name(i))) ++targetFiles_;
     return true;
@@ -69,10 +80,8 @@ bool Vergleiche::listTargets(const std::string& Unterverz, FolderListing& level)
 
 // False when the source level could not be read: then the target must not be judged against
 // it, or every file there would look deleted in the source.
-bool Vergleiche::sourcePass(const std::string& Unterverz, FolderListing& sources) {
-    const std::string folder = VonDir_ + Unterverz;
-    const int error = sources.list(folder, Unterverz == "/");
-    if (error != 0 && error != ENOENT) return unreadableLevel(folder, error);
+bool Vergleiche::sourcePass(const std::string& Unterverz, const FolderListing& sources, int error) {
+    if (error != 0 && error != ENOENT) return unreadableLevel(VonDir_ + Unterverz, error);
     if (sources.empty() || Kopie->Abgebrochen) return true;
     FileInfo E;
     for (size_t i = 0; i < sources.size(); ++i) {

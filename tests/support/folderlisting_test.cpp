@@ -1,5 +1,7 @@
 #include "support/folderlisting.h"
 
+#include "support/folderlister.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -66,6 +68,47 @@ TEST(FolderListing, MissingFolderAndFolderThatWasEmptied) {
     EXPECT_EQ(listing.list(dir / "fehlt"), ENOENT);
     EXPECT_TRUE(listing.empty());
     EXPECT_EQ(listing.find("a"), FolderListing::npos);
+}
+
+// Names and sizes, in listing order.
+std::vector<std::pair<std::string, int64_t>> contents(const FolderListing& listing) {
+    std::vector<std::pair<std::string, int64_t>> result;
+    FileInfo info;
+    for (size_t i = 0; i < listing.size(); ++i) {
+        listing.entry(i, info);
+        result.emplace_back(info.name, info.size);
+    }
+    return result;
+}
+
+// The lister's listing, taken while the caller lists another folder, is the one the caller
+// would have made, error included, listing after listing on the same thread.
+TEST(FolderLister, ListsAsTheCallerWouldWhileTheCallerListsAnother) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "voll");
+    std::filesystem::create_directory(dir / "klein");
+    for (int i = 0; i < 500; ++i) writeFile(dir / ("voll/f" + std::to_string(i)), "x");
+    writeFile(dir / "klein/a", "12");
+    std::filesystem::create_directory(dir / "leer");
+    writeFile(dir / "datei", "keine Liste");
+    struct Case {
+        std::string folder;
+        int error;
+    };
+    const Case cases[] = {{dir / "voll", 0},        {dir / "fehlt", ENOENT}, {dir / "klein", 0},
+                          {dir / "datei", ENOTDIR}, {dir / "leer", 0},       {dir / "voll", 0}};
+    FolderLister lister;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        FolderListing background;
+        FolderListing here;
+        lister.start(c.folder, false, background);
+        here.list(dir / "voll");
+        EXPECT_EQ(lister.wait(), c.error);
+        FolderListing expected;
+        EXPECT_EQ(expected.list(c.folder), c.error);
+        EXPECT_EQ(contents(background), contents(expected));
+    }
 }
 
 }  // namespace

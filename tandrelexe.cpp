@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -51,6 +52,10 @@ int startDesktop(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks (listings, a run's sets of a million paths) always get pages of their own,
+    // which go back to the system when freed. Left to itself, the allocator raises that limit
+    // after the first such block is freed and keeps the freed ones, 6 MB in a million-file run.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (wantsDesktop(arguments)) return startDesktop(argv);

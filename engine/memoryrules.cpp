@@ -76,6 +76,9 @@ void Vergleiche::loadMemory() {
                                 ? MemoryLoad::Missing
                                 : loadRunMemory(memoryFile_, memoryKey_, memory_, error);
     memoryMatches_ = Letzte_ > 0 && load == MemoryLoad::Loaded && memoryMatches(memory_);
+    // Only deletions ask what the last run wrote, and only two-way runs delete: a one-way run
+    // of a million files would hold 8 MB for nothing.
+    if (Art_ != 1) std::vector<uint64_t>().swap(memory_.written);
     // A last run timed by a clock since put back lies after every file saved since: all would
     // look untouched, be deleted when on one side only and never be a double change.
     const bool fromTheFuture =

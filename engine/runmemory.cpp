@@ -26,22 +26,94 @@ void sortUnique(std::vector<uint64_t>& hashes) {
     hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
 }
 
-// The memory as bytes: a header, the key, the times, the counts, the three sets and a
-// check sum over all of it, so a file cut short or changed is never taken for a memory.
+// FNV-1a with a final mix, so that paths alike but for their last letters spread well; fed in
+// pieces, as the memory's check sum is.
+class Fnv {
+public:
+    void add(const char* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            h_ ^= static_cast<unsigned char>(data[i]);
+            h_ *= 0x100000001b3ULL;
+        }
+    }
+    uint64_t value() const {
+        uint64_t h = h_;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return h;
+    }
+
+private:
+    uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
+// Writes the memory as bytes: a header, the key, the times, the counts, the three sets and a
+// check sum over all of it, so a file cut short or changed is never taken for a memory. The
+// sets go out in pieces: a memory of a million paths written from one buffer would need
+// twice its size for a moment.
 class Writer {
 public:
+    explicit Writer(int fd) : fd_(fd) {}
     template <typename T>
     void put(const T& value) {
-        const char* p = reinterpret_cast<const char*>(&value);
-        bytes.append(p, sizeof value);
+        append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void putText(const std::string& text) {
+        put<uint32_t>(static_cast<uint32_t>(text.size()));
+        append(text.data(), text.size());
     }
     void putHashes(const std::vector<uint64_t>& hashes) {
         put<uint64_t>(hashes.size());
-        if (!hashes.empty())
-            bytes.append(reinterpret_cast<const char*>(hashes.data()), hashes.size() * 8);
+        append(reinterpret_cast<const char*>(hashes.data()), hashes.size() * 8);
     }
-    std::string bytes;
+    // Writes the check sum after everything put so far; 0 or the errno of the first failure.
+    int finish() {
+        const uint64_t sum = sum_.value();
+        buffer_.append(reinterpret_cast<const char*>(&sum), sizeof sum);
+        flush();
+        return error_;
+    }
+
+private:
+    static constexpr size_t kPiece = 1 << 16;
+    void append(const char* data, size_t size) {
+        sum_.add(data, size);
+        while (size > 0) {
+            const size_t n = std::min(size, kPiece - buffer_.size());
+            buffer_.append(data, n);
+            data += n;
+            size -= n;
+            if (buffer_.size() == kPiece) flush();
+        }
+    }
+    void flush() {
+        if (error_ == 0) error_ = writeAll(fd_, buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    const int fd_;
+    std::string buffer_;
+    Fnv sum_;
+    int error_ = 0;
 };
+
+int encode(const RunMemory& m, int fd) {
+    Writer w(fd);
+    w.put(kMagic);
+    w.putText(m.key);
+    w.put(m.letzte);
+    w.put<int64_t>(m.start.tv_sec);
+    w.put<int64_t>(m.start.tv_nsec);
+    w.put<int64_t>(m.end.tv_sec);
+    w.put<int64_t>(m.end.tv_nsec);
+    w.put(m.sourceFiles);
+    w.put(m.targetFiles);
+    w.putHashes(m.written);
+    w.putHashes(m.failed);
+    w.putHashes(m.open);
+    return w.finish();
+}
 
 class Reader {
 public:
@@ -74,28 +146,6 @@ public:
 private:
     std::string_view rest_;
 };
-
-std::string encode(const RunMemory& m) {
-    Writer w;
-    // Once, at its full size: a memory of a million paths grown on the way would need twice
-    // its size for a moment.
-    w.bytes.reserve(128 + m.key.size() + 8 * (m.written.size() + m.failed.size() + m.open.size()));
-    w.bytes.append(kMagic, sizeof kMagic);
-    w.put<uint32_t>(static_cast<uint32_t>(m.key.size()));
-    w.bytes += m.key;
-    w.put(m.letzte);
-    w.put<int64_t>(m.start.tv_sec);
-    w.put<int64_t>(m.start.tv_nsec);
-    w.put<int64_t>(m.end.tv_sec);
-    w.put<int64_t>(m.end.tv_nsec);
-    w.put(m.sourceFiles);
-    w.put(m.targetFiles);
-    w.putHashes(m.written);
-    w.putHashes(m.failed);
-    w.putHashes(m.open);
-    w.put(pathHash(w.bytes));
-    return std::move(w.bytes);
-}
 
 bool decode(std::string_view bytes, RunMemory& m) {
     if (bytes.size() < sizeof kMagic + 8 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
@@ -130,16 +180,9 @@ int createFolderOf(const std::string& path) {
 }  // namespace
 
 uint64_t pathHash(std::string_view relative) {
-    // FNV-1a with a final mix, so that paths alike but for their last letters spread well.
-    uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : relative) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
-    }
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return h;
+    Fnv h;
+    h.add(relative.data(), relative.size());
+    return h.value();
 }
 
 bool RunMemory::wrote(uint64_t hash) const {
@@ -196,8 +239,7 @@ int saveRunMemory(const std::string& path, const RunMemory& memory) {
     FileHandle file(fd);
     // Not synced: a memory lost or cut short by a crash fails its check sum, and a run without
     // a memory only deletes nothing.
-    const std::string bytes = encode(memory);
-    int error = writeAll(fd, bytes.data(), bytes.size());
+    int error = encode(memory, fd);
     if (error == 0) error = file.close();
     if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) unlink(temp.c_str());

@@ -336,7 +336,8 @@ private:
     // from a listing that could not describe every entry is looked for again, so that it
     // counts as unknown rather than missing.
     const FolderListing* targets_ = nullptr;
-    FolderLister lister_;  // the target side of each level, beside the source side
+    FolderLister lister_;       // the target side of each level, beside the source side
+    bool inNewFolder_ = false;  // walking below a folder this run created
     bool inTargetPass_ = false;
     bool renamedInLevel_ = false;  // a rename made a new name in the target level
 

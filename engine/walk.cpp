@@ -58,12 +58,19 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     log(6, "]: **** Verzeichnis fertig: " + Unterverz);
 }
 
-// Both sides of the level at once: the target on the lister's thread, the source here.
+// Both sides of the level at once: the target on the lister's thread, the source here. Below
+// a folder one side just created, that side is empty and the hand-over would cost more than
+// it saves, most of all when other runs keep both processors busy.
 Vergleiche::Listed Vergleiche::listLevel(const std::string& Unterverz, FolderListing& sources,
                                          FolderListing& targets) {
     const bool followLink = Unterverz == "/";
-    lister_.start(NachDir_ + Unterverz, followLink, targets);
     Listed listed;
+    if (inNewFolder_) {
+        listed.targetError = targets.list(NachDir_ + Unterverz, followLink);
+        listed.sourceError = sources.list(VonDir_ + Unterverz, followLink);
+        return listed;
+    }
+    lister_.start(NachDir_ + Unterverz, followLink, targets);
     listed.sourceError = sources.list(VonDir_ + Unterverz, followLink);
     listed.targetError = lister_.wait();
     return listed;
@@ -222,9 +229,12 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
         noteWritten(folder);
     }
     const DosDateTime saved = LetztDat_;
+    const bool savedNew = inNewFolder_;
     LetztDat_ = 0;
+    inNewFolder_ = true;
     Vergleich(below);
     LetztDat_ = saved;
+    inNewFolder_ = savedNew;
     if (!Probelauf()) keepFolderTime(folder, originTime);
     Kopie->VerzAusgabe(Unterverz, {});
 }

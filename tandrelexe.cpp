@@ -1,4 +1,3 @@
-#include <malloc.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "headless/headlessrun.h"
 #include "support/fileio.h"
 #include "support/programfolder.h"
+#include "support/programstart.h"
 #include "support/settings.h"
 
 namespace {
@@ -25,12 +25,6 @@ int terminalColumns() {
 // No arguments, or the single argument "Boot": the desktop program.
 bool wantsDesktop(const std::vector<std::string>& arguments) {
     return arguments.empty() || (arguments.size() == 1 && arguments[0] == "Boot");
-}
-
-// A folder that cannot be made or written is said once; the program goes on without it.
-void reportProgramFolderProblem() {
-    const std::string problem = tandrel::prepareProgramFolder(tandrel::programFolder());
-    if (!problem.empty()) std::cerr << "tandrel: " << problem << '\n';
 }
 
 // The desktop program is a program of its own beside this one: a run from the command line
@@ -52,10 +46,7 @@ int startDesktop(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Large blocks (listings, a run's sets of a million paths) always get pages of their own,
-    // which go back to the system when freed. Left to itself, the allocator raises that limit
-    // after the first such block is freed and keeps the freed ones, 6 MB in a million-file run.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    tandrel::returnLargeBlocksWhenFreed();
     std::setlocale(LC_ALL, "");
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (wantsDesktop(arguments)) return startDesktop(argv);
@@ -73,7 +64,7 @@ int main(int argc, char** argv) {
         std::cout << tandrel::versionText(settings.readInteger("Allgemein", "Version", 1));
         return 0;
     }
-    reportProgramFolderProblem();
+    tandrel::reportProgramFolderProblem(std::cerr);
     return tandrel::runHeadless(line, std::cout, std::cerr, isatty(STDOUT_FILENO) != 0,
                                 terminalColumns());
 }

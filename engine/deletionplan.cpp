@@ -94,7 +94,7 @@ bool Vergleiche::stillAsPlanned(const Deletion& d) {
         return false;
     FileInfo other;
     if (statPath(d.other, other) != PathState::Missing) return false;
-    return !d.folder || !usedBelow(d.path);
+    return !d.folder || !usedBelow(d.path, d.fromSource);
 }
 
 int64_t Vergleiche::countFiles(const std::string& folder) {
@@ -111,7 +111,8 @@ int64_t Vergleiche::countFiles(const std::string& folder) {
 // A folder's own times tell nothing of a file saved deeper down: a file below it that the
 // rules would keep keeps the whole folder. A subfolder's times are not asked, since listing it
 // (the last run did) moves its access time on.
-bool Vergleiche::usedBelow(const std::string& folder) const {
+bool Vergleiche::usedBelow(const std::string& folder, bool fromSource) const {
+    if (recordsTrusted_) return changedBelow(folder, fromSource);
     std::vector<FileInfo> entries;
     if (listFolder(folder, entries) != 0) return true;
     for (const FileInfo& E : entries) {
@@ -119,10 +120,10 @@ bool Vergleiche::usedBelow(const std::string& folder) const {
         const std::string path = folder + "/" + E.name;
         if (E.statError != 0) return true;
         if (E.type == EntryType::Folder) {
-            if (usedBelow(path)) return true;
+            if (usedBelow(path, fromSource)) return true;
             continue;
         }
-        if (LetztDat_ < dosDateTimeOfUnix(E.lastAccess.tv_sec)) return true;
+        if (afterLastRun(E.lastAccess)) return true;
         if (!keptAsNew(path, E.lastAccess).empty()) return true;
     }
     return false;

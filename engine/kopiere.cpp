@@ -89,6 +89,7 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
     if (Auftraege_.contains(Von, Nach)) return KopieErgebnis::Abgelehnt;
     log(9, "]: Kopie: Darf kopieren");
     Auftraege_.add(Von, Nach);
+    copiedStamp_ = 0;
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
     if (Probelauf()) {
         plan(directionOf(Nach), "kopieren", Nach, reason_);
@@ -113,7 +114,6 @@ void Vergleiche::tally(KopieErgebnis result, const std::string& Nach) {
     }
     if (result != KopieErgebnis::Kopiert || !relativeOf(Nach)) return;
     ++Ergebnis.kopiert;
-    noteWritten(Nach);
     ++(isBelow(Nach, NachDir_) ? copiedIntoTarget_ : copiedIntoSource_);
 }
 
@@ -160,12 +160,16 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     // The file was created with the source's rights unless the creation mask took some away.
     if ((rights & creationMask()) != 0 && fchmod(to.fd(), rights) != 0)
         return copyError(kAttribute, Von, Nach, errno);
+    // What the copy is, for the pair's memory: the file keeps its inode when it takes its name.
+    struct stat written {};
+    if (fstat(to.fd(), &written) != 0) return copyError(kAttribute, Von, Nach, errno);
     from.close();
 
     // A cancelled copy leaves the destination as it was.
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
     if ((error = to.place(Nach)) != 0) return copyError(kCopy, Von, Nach, error);
     destination.replaced();
+    copiedStamp_ = fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);
     return KopieErgebnis::Kopiert;
 }
 
@@ -191,6 +195,7 @@ KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Na
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
     if ((error = replaceFile(temp.path(), Nach)) != 0) return copyError(kCopy, Von, Nach, error);
     temp.placed();
+    if (statPath(Nach, copied) == PathState::Exists) copiedStamp_ = fileStamp(copied);
     return KopieErgebnis::Kopiert;
 }
 

@@ -12,10 +12,6 @@ namespace {
 // The job file keeps the last-run time to the second; the memory keeps it exactly.
 constexpr TDateTime kMatchTolerance = 1.5 / 86400.0;
 
-bool isAfter(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
 // A last run that ended more than this after the next one started was timed by a clock that
 // has since been put back.
 constexpr time_t kClockSlack = 2;
@@ -35,23 +31,14 @@ std::string whyNoMemory(MemoryLoad load, int error, bool fromTheFuture) {
     return "passt nicht zum letzten Lauf der Vorgangsdatei";
 }
 
-// The root's entries, leftovers of interrupted copies and the "lost+found" of a newly
-// formatted drive not counted. Nothing below is listed: that would move the access times the
-// walk is about to judge. Only names are read, up to the first that counts.
-bool holdsEntries(const std::string& folder) {
-    bool holds = false;
-    const int error = visitNames(folder, true, [&](int, const char* name, unsigned char type) {
-        if (isCopyTempName(name)) return true;
-        FileInfo info;
-        if (std::strcmp(name, "lost+found") == 0 &&
-            (type == DT_DIR ||
-             (type == DT_UNKNOWN && statPath(folder + "/" + name, info) == PathState::Exists &&
-              info.type == EntryType::Folder)))
-            return true;
-        holds = true;
-        return false;
-    });
-    return error != 0 || holds;
+timespec unixTimeOf(TDateTime value) {
+    int64_t seconds = 0;
+    if (value <= 0 || !toUnixTime(value, seconds)) return {};
+    return timespec{static_cast<time_t>(seconds), 0};
+}
+
+const timespec& earlier(const timespec& a, const timespec& b) {
+    return isAfter(a, b) ? b : a;
 }
 
 }  // namespace
@@ -84,16 +71,53 @@ void Vergleiche::loadMemory() {
     const bool fromTheFuture =
         memoryMatches_ && memory_.end.tv_sec > runStart_.tv_sec + kClockSlack;
     if (fromTheFuture) memoryMatches_ = false;
+    lastRun_ = unixTimeOf(Letzte_);
     if (Letzte_ > 0 && !memoryMatches_ && Art_ == 1) {
-        noDelete_ = true;
+        noDelete_ = "kein passendes Gedächtnis des letzten Laufs";
         if (fromTheFuture) LetztDat_ = 0;
+        if (fromTheFuture) lastRun_ = {};
         say(1, "]: Gedächtnis des letzten Laufs ", whyNoMemory(load, error, fromTheFuture),
             ", in diesem Lauf wird nichts gelöscht: ", memoryFile_);
     }
     // One-way and archive runs judge by the last run's start: what changed while it ran, after
     // the walk had passed it, is still carried over.
-    if (memoryMatches_ && Art_ != 1)
+    if (memoryMatches_ && Art_ != 1) {
         LetztDat_ = std::min(LetztDat_, dosDateTimeOfUnix(memory_.start.tv_sec));
+        lastRunExact_ = lastRun_.tv_sec == 0 || isAfter(lastRun_, memory_.start);
+        lastRun_ = earlier(lastRun_, memory_.start);
+    }
+    // A memory that records its files was timed by the real clock, in no time zone.
+    if (memoryMatches_ && Art_ == 1 && memory_.recorded) {
+        lastRun_ = memory_.end;
+        lastRunExact_ = true;
+    }
+    trustRecords();
+    startRecording();
+}
+
+// The records decide only for the file systems they were taken on: another drive at the same
+// place holds other files, and its missing ones were never deleted by anybody.
+void Vergleiche::trustRecords() {
+    recordsTrusted_ = memoryMatches_ && memory_.recorded;
+    if (!recordsTrusted_ || sameRoots()) return;
+    recordsTrusted_ = false;
+    noDelete_ = "anderes Laufwerk als beim letzten Lauf";
+    const bool source =
+        memory_.sourceFs != 0 && record_.sourceFs != 0 && memory_.sourceFs != record_.sourceFs;
+    refuse((source ? VonDir_ : NachDir_) +
+           " liegt auf einem anderen Laufwerk als beim letzten Lauf, in diesem Lauf wird "
+           "nichts gelöscht");
+}
+
+bool Vergleiche::sameRoots() const {
+    const auto same = [](uint64_t was, uint64_t is) { return was == 0 || is == 0 || was == is; };
+    return same(memory_.sourceFs, record_.sourceFs) && same(memory_.targetFs, record_.targetFs);
+}
+
+void Vergleiche::startRecording() {
+    record_.recorded = true;
+    if (memoryFile_.empty() || Probelauf()) return;
+    writerError_ = writer_.open(memoryFile_);
 }
 
 void Vergleiche::saveMemory() {
@@ -103,7 +127,7 @@ void Vergleiche::saveMemory() {
     record_.sourceFiles = sourceFiles_ + copiedIntoSource_;
     record_.targetFiles = targetFiles_ + copiedIntoTarget_;
     record_.seal();
-    const int error = saveRunMemory(memoryFile_, record_);
+    const int error = writerError_ != 0 ? writerError_ : writer_.finish(record_);
     if (error == 0) return;
     ++Ergebnis.fehler;
     const std::string text =
@@ -156,7 +180,7 @@ std::string Vergleiche::keptAsNew(const std::string& path, const timespec& lastA
 // its folders, which moves their access times on, so a folder's access time tells nothing of
 // the user; the files below it tell (usedBelow).
 std::string Vergleiche::keptAsUndone(const std::string& path) const {
-    if (noDelete_) return "kein passendes Gedächtnis des letzten Laufs";
+    if (!noDelete_.empty()) return noDelete_;
     if (!memoryMatches_) return {};
     const std::optional<std::string_view> below = relativeOf(path);
     if (!below) return {};
@@ -189,10 +213,6 @@ std::optional<std::string_view> Vergleiche::relativeOf(const std::string& path) 
 // Paths outside the roots (a backup folder elsewhere) are none of the pair's business.
 void Vergleiche::note(std::vector<uint64_t>& set, const std::string& path) {
     if (const auto relative = relativeOf(path)) set.push_back(pathHash(*relative));
-}
-
-void Vergleiche::noteWritten(const std::string& path) {
-    note(record_.written, path);
 }
 
 void Vergleiche::noteFailed(const std::string& path) {

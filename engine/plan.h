@@ -28,7 +28,10 @@ struct RunCounts {
     int64_t entschieden = 0;  // double changes decided
     int64_t offen = 0;        // double changes left open
     int64_t fehler = 0;       // failed copies, deletions, moves, entries passed over
-    bool failed() const { return fehler > 0 || offen > 0; }
+    // Parts of the pair left alone because a drive is not the one the last run saw: the run
+    // went on, but must not pass for complete.
+    int64_t verweigert = 0;
+    bool failed() const { return fehler > 0 || offen > 0 || verweigert > 0; }
 };
 
 }  // namespace tandrel

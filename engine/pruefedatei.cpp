@@ -1,7 +1,6 @@
 #include "engine/vergleiche.h"
 
 namespace tandrel {
-namespace {}  // namespace
 
 Vergleiche::Age Vergleiche::Age::of(const FileInfo& info) {
     Age age;
@@ -11,43 +10,27 @@ Vergleiche::Age Vergleiche::Age::of(const FileInfo& info) {
         return age;
     }
     age.folder = info.type == EntryType::Folder;
-    if (!age.folder) age.value = dosDateTimeOfUnix(info.lastWrite.tv_sec);
+    if (!age.folder) {
+        age.value = dosDateTimeOfUnix(info.lastWrite.tv_sec);
+        age.stamp = fileStamp(info);
+    }
     age.size = info.size;
+    age.lastWrite = info.lastWrite;
     age.lastAccess = info.lastAccess;
     return age;
 }
 
 namespace {
 
-Vergleiche::Age ageOf(const std::string& path) {
-    Vergleiche::Age age;
-    FileInfo info;
-    switch (statPath(path, info, &age.error)) {
-        case PathState::Missing:
-            return age;
-        case PathState::Unknown:
-            age.unknown = true;
-            return age;
-        case PathState::Exists:
-            break;
-    }
-    return Vergleiche::Age::of(info);
-}
-
 std::string dateText(DosDateTime dos) {
     return dos < 1 ? "unbekannt" : logTimeStamp(dateTimeOfDos(dos));
-}
-
-void splitName(const std::string& name, std::string& base, std::string& extension) {
-    const size_t dot = name.rfind('.');
-    base = dot == std::string::npos ? name : name.substr(0, dot);
-    extension = dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 const std::string kKeineAenderung = "]:              ... Keine Änderung";
 const std::string kZugriffNachSync =
     "]:                Zugriff nach letztem Sync, trotz gelöscht unter ";
 const std::string kNichtGeloescht = "]:                Nicht gelöscht, ";
+const std::string kGedaechtnis = "]:              Laut Gedächtnis des letzten Laufs: ";
 
 }  // namespace
 
@@ -58,25 +41,22 @@ void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const st
     FileCheck c(E, Von, Nach, Unterverz);
     c.source = inTargetPass_ ? other : Age::of(E);
     c.target = inTargetPass_ ? Age::of(E) : other;
-    const Age& source = c.source;
-    const Age& target = c.target;
-    // With one side missing, the last access of the file that exists decides whether it was
-    // deleted on the other side.
-    c.D = dosDateTimeOfUnix((c.As() == kDosMissing ? target : source).lastAccess.tv_sec);
     say(6, "]: Prüfe Datei: ", E.name);
     if (logs(7))
         say(7, "]: Herkunftsfile: ", dateText(c.As()), " Zielfile: ", dateText(c.At()),
             " Vergleichsdatum: ", dateText(LetztDat_));
 
     // An age that cannot be told is never taken for a missing file.
-    if (source.unknown) return passOver(c.SP, source.error);
-    if (target.unknown) return passOver(c.TP, target.error);
+    if (c.source.unknown) return passOver(c.SP, c.source.error);
+    if (c.target.unknown) return passOver(c.TP, c.target.error);
+    if (const auto relative = relativeOf(c.TP)) c.path = pathHash(*relative);
+    if (useRecords() && records_) c.record = records_->find(c.path);
     switch (Art_) {
         case 1:
             // A file facing a folder of the same name is neither copied onto it nor deleted
             // as missing there.
-            if ((source.folder && target.value != kDosMissing) ||
-                (target.folder && source.value != kDosMissing)) {
+            if ((c.source.folder && !c.target.missing()) ||
+                (c.target.folder && !c.source.missing())) {
                 ++Ergebnis.fehler;
                 noteFailed(c.TP);
                 return say(1, "]: Übergangen, Datei und Verzeichnis gleichen Namens: ", c.TP,
@@ -110,167 +90,187 @@ Vergleiche::Age Vergleiche::listedAge(const std::string& name, const std::string
     return Age::of(info);
 }
 
+// Where the last run left the file in step, its record tells which side changed since; the
+// clocks decide only for files it never saw.
 void Vergleiche::zweiWege(const FileCheck& c) {
-    const DosDateTime As = c.As();
-    const DosDateTime At = c.At();
-    const DosDateTime L = LetztDat_;
-    const DosDateTime D = c.D;
-    const std::string& name = c.E.name;
-    if (As == At) return log(6, kKeineAenderung);
-    if ((At > L && As > L) || leftOpenBefore(c)) {
+    if (c.record) return byRecord(c, *c.record);
+    byClock(c);
+}
+
+void Vergleiche::byRecord(const FileCheck& c, const FileRecord& r) {
+    const bool sourceChanged = c.source.stamp != r.source;
+    const bool targetChanged = c.target.stamp != r.target;
+    if (!c.source.missing() && !c.target.missing()) {
+        if ((!sourceChanged && !targetChanged) ||
+            (sourceChanged && targetChanged && sameVersion(c))) {
+            keepRecord(c.path, c.source.stamp, c.target.stamp);
+            return log(6, kKeineAenderung);
+        }
+        if (sourceChanged && targetChanged) {
+            say(1, "]: Doppelt geändert: ", c.TP, " und ", c.SP);
+            log(7, kGedaechtnis + "auf beiden Seiten geändert");
+            return doppeltGeaendert(c);
+        }
+        return copyOver(
+            c, sourceChanged, sourceChanged ? "geändert in Herkunft" : "geändert in Ziel",
+            kGedaechtnis + (sourceChanged ? "nur in Herkunft" : "nur in Ziel") + " geändert");
+    }
+    const bool fromSource = c.target.missing();
+    if (fromSource ? sourceChanged : targetChanged)
+        return copyOver(c, fromSource, "seit dem letzten Lauf geändert",
+                        kGedaechtnis + "seit dem letzten Lauf geändert, trotz gelöscht unter " +
+                            (fromSource ? c.Nach : c.Von));
+    if (logs(7) && !usedSince(fromSource ? c.source : c.target))
+        log(7, kGedaechtnis + "unverändert, gelöscht unter " + (fromSource ? c.Nach : c.Von));
+    oneSided(c, fromSource, usedSince(fromSource ? c.source : c.target),
+             keptAsUndone(fromSource ? c.SP : c.TP));
+}
+
+// The rules of a file without a record, in real time: both changed since the last run is a
+// double change, a one-sided file untouched since is taken as deleted on the other side, and
+// otherwise the newer version goes over.
+void Vergleiche::byClock(const FileCheck& c) {
+    const Age& source = c.source;
+    const Age& target = c.target;
+    if (sameVersion(c)) {
+        keepRecord(c.path, source.stamp, target.stamp);
+        return log(6, kKeineAenderung);
+    }
+    const bool bothSince = !source.missing() && !target.missing() &&
+                           afterLastRun(source.lastWrite) && afterLastRun(target.lastWrite);
+    const int order = newer(c);
+    if (bothSince || leftOpenBefore(c) || (order == 0 && !source.missing() && !target.missing())) {
         say(1, "]: Doppelt geändert: ", c.TP, " und ", c.SP);
         return doppeltGeaendert(c);
     }
-    if (As > At && At == kDosMissing) {
-        const std::string kept = L < D ? std::string() : keptAsNew(c.SP, c.source.lastAccess);
-        if (!(L < D) && kept.empty()) return planDeletion(c.E, c.SP, c.TP, true);
-        because("neu in Herkunft");
-        Kopiere(c.SP, c.TP, c.E.size, &c.target);
-        say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Von);
-        return log(7, kept.empty() ? kZugriffNachSync + c.Nach : kNichtGeloescht + kept);
+    if (target.missing() || source.missing()) {
+        const bool fromSource = target.missing();
+        const Age& here = fromSource ? source : target;
+        const bool used = usedSince(here);
+        return oneSided(
+            c, fromSource, used,
+            used ? std::string() : keptAsNew(fromSource ? c.SP : c.TP, here.lastAccess));
     }
-    if (As > At) {
-        because("neuer in Herkunft");
-        Kopiere(c.SP, c.TP, ageOf(c.SP).size, &c.target);
-        say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Von);
-        return log(7, "]:              Andere Version vor letztem Sync geändert");
+    if (order > 0)
+        return copyOver(c, true, "neuer in Herkunft",
+                        "]:              Andere Version vor letztem Sync geändert");
+    copyOver(c, false, "neuer in Ziel",
+             "]:                Andere Version nach letztem Sync geändert");
+}
+
+void Vergleiche::copyOver(const FileCheck& c, bool fromSource, const char* reason,
+                          const std::string& why) {
+    because(reason);
+    if (fromSource)
+        copyKept(c, true, Kopiere(c.SP, c.TP, c.source.size, &c.target));
+    else
+        copyKept(c, false, Kopiere(c.TP, c.SP, c.target.size, &c.source));
+    say(2, "]: Kopiert: ", c.E.name, " aus Verzeichnis ", fromSource ? c.Von : c.Nach);
+    log(7, why);
+}
+
+// A file on one side only: deleted there, unless it was used since the last run or the last
+// run left it undone (kept says why), then copied to the other side.
+void Vergleiche::oneSided(const FileCheck& c, bool fromSource, bool used, const std::string& kept) {
+    if (!used && kept.empty()) {
+        // Kept until the deletion is made: a deletion left for later is judged again.
+        if (c.record) keepRecord(c.path, c.record->source, c.record->target);
+        if (fromSource) return planDeletion(c.E, c.SP, c.TP, true);
+        return planDeletion(c.E, c.TP, c.SP, false);
     }
-    if (As == kDosMissing) {
-        const std::string kept = L < D ? std::string() : keptAsNew(c.TP, c.target.lastAccess);
-        if (!(L < D) && kept.empty()) return planDeletion(c.E, c.TP, c.SP, false);
-        because("neu in Ziel");
-        Kopiere(c.TP, c.SP, c.E.size, &c.source);
-        say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Nach);
-        return log(7, kept.empty() ? kZugriffNachSync + c.Von : kNichtGeloescht + kept);
-    }
-    because("neuer in Ziel");
-    Kopiere(c.TP, c.SP, ageOf(c.TP).size, &c.source);
-    say(2, "]: Kopiert: ", name, " aus Verzeichnis ", c.Nach);
-    log(7, "]:                Andere Version nach letztem Sync geändert");
+    because(fromSource ? "neu in Herkunft" : "neu in Ziel");
+    if (fromSource)
+        copyKept(c, true, Kopiere(c.SP, c.TP, c.E.size, &c.target));
+    else
+        copyKept(c, false, Kopiere(c.TP, c.SP, c.E.size, &c.source));
+    say(2, "]: Kopiert: ", c.E.name, " aus Verzeichnis ", fromSource ? c.Von : c.Nach);
+    log(7,
+        kept.empty() ? kZugriffNachSync + (fromSource ? c.Nach : c.Von) : kNichtGeloescht + kept);
+}
+
+// The access rule may keep a file, never delete one; in real time, to the nanosecond.
+bool Vergleiche::usedSince(const Age& age) const {
+    return afterLastRun(age.lastAccess);
+}
+
+// After the last run, as exactly as its time is known.
+bool Vergleiche::afterLastRun(const timespec& time) const {
+    return lastRunExact_ ? isAfter(time, lastRun_) : time.tv_sec > lastRun_.tv_sec;
+}
+
+int Vergleiche::newer(const FileCheck& c) const {
+    if (c.source.missing() || c.target.missing()) return c.source.missing() ? -1 : 1;
+    return compareTimes(c.source.lastWrite, c.target.lastWrite, resolution_);
+}
+
+// One version on both sides: the same size and the same time, as exactly as both keep it.
+bool Vergleiche::sameVersion(const FileCheck& c) const {
+    return !c.source.missing() && !c.target.missing() && c.source.size == c.target.size &&
+           compareTimes(c.source.lastWrite, c.target.lastWrite, resolution_) == 0;
 }
 
 // A double change the last run left open stays one until it is decided, however old both
 // versions have become since.
 bool Vergleiche::leftOpenBefore(const FileCheck& c) const {
-    if (!memoryMatches_ || c.As() == kDosMissing || c.At() == kDosMissing) return false;
-    const auto relative = relativeOf(c.TP);
-    return relative && memory_.leftOpen(pathHash(*relative));
+    if (!memoryMatches_ || c.source.missing() || c.target.missing()) return false;
+    return memory_.leftOpen(c.path);
 }
 
-void Vergleiche::doppeltGeaendert(const FileCheck& c) {
-    int8_t DoppeltAkt = Doppelt_;
-    if (DoppeltAkt == 0) {
-        DoppeltAkt = askUser(c);
-        log(2, "]: (Auswahl durch Benutzer)");
-    }
-    because("doppelt geändert");
-    switch (DoppeltAkt) {
-        case 1:
-            if (c.At() > c.As())
-                decided(c, Kopiere(c.TP, c.SP, c.E.size, &c.source));
-            else
-                decided(c, Kopiere(c.SP, c.TP, c.E.size, &c.target));
-            return log(2, "]: -> Neueren kopiert");
-        case 2:
-            decided(c, Kopiere(c.SP, c.TP, c.E.size, &c.target));
-            return log(2, "]: -> Herkunft behalten");
-        case 3:
-            decided(c, Kopiere(c.TP, c.SP, c.E.size, &c.source));
-            return log(2, "]: -> Ziel behalten");
-        case 4:
-            return beideBehalten(c);
-        case 5:
-            leftOpen(c.TP);
-            return log(2, "]: -> Keine Aktion");
-        default:
-            return leftOpen(c.TP);
-    }
-}
-
-// A decision whose copy failed is still open: the next run must not settle it by age.
-void Vergleiche::decided(const FileCheck& c, KopieErgebnis result) {
-    if (result == KopieErgebnis::Fehler) return leftOpen(c.TP);
-    // A version removed while the run was under way: the next run judges what is left.
-    if (result == KopieErgebnis::Verschwunden) return;
-    ++Ergebnis.entschieden;
-}
-
-void Vergleiche::leftOpen(const std::string& path) {
-    ++Ergebnis.offen;
-    noteOpen(path);
-    plan("Herkunft, Ziel", "offen lassen", path, "doppelt geändert");
-}
-
-int8_t Vergleiche::askUser(const FileCheck& c) {
-    const std::string text =
-        "Die Datei " + c.Unterverz + c.E.name + "\r" + "wurde sowohl im Verzeichnis" + "\r" +
-        "1: " + c.Von + "\r" + "   (geändert " + systemDateTime(dateTimeOfDos(c.As())) + ")" +
-        "\r" + "als auch im Verzeichnis" + "\r" + "2: " + c.Nach + "\r" + "   (geändert " +
-        systemDateTime(dateTimeOfDos(c.At())) + ")" + "\r" + "geändert." + "\r" + "\r" +
-        " Soll die Datei im Verzeichnis 1 erhalten bleiben?" + "\r" + "\r" +
-        "Ja: 1 auf 2 kopieren, Nein: 2 auf 1 kopieren," + "\r" +
-        "Alle: beide bleiben erhalten (als V1 und V2)," + "\r" +
-        "Ignorieren: keine Aktion durchführen";
-    switch (ctx_.dialogs.askDoubleChange("Warnung", text)) {
-        case DoubleChangeAnswer::Ja:
-            return 2;
-        case DoubleChangeAnswer::Nein:
-            return 3;
-        case DoubleChangeAnswer::Alles:
-            return 4;
-        case DoubleChangeAnswer::Ignorieren:
-            return 5;
-        case DoubleChangeAnswer::Closed:
-            break;
-    }
-    return 0;
-}
-
-// Both versions stay: the source's as " V1", the target's as " V2", each on both sides.
-void Vergleiche::beideBehalten(const FileCheck& c) {
-    std::string base;
-    std::string extension;
-    splitName(c.E.name, base, extension);
-    const std::string v1 = c.Unterverz + base + " V1" + extension;
-    const std::string v2 = c.Unterverz + base + " V2" + extension;
-    if (Probelauf()) {
-        plan("Ziel", "umbenennen in " + v2, c.TP, "doppelt geändert, beide behalten");
-        plan("Herkunft", "umbenennen in " + v1, c.SP, "doppelt geändert, beide behalten");
-    }
-    const bool targetRenamed = Probelauf() || renameFile(c.TP, c.Nach + v2) == 0;
-    renamedInLevel_ = renamedInLevel_ || (targetRenamed && !Probelauf());
-    if (!targetRenamed || (!Probelauf() && renameFile(c.SP, c.Von + v1) != 0)) {
-        // Half renamed, the target's version stands under its new name on one side only: it
-        // must be kept, not taken for deleted.
-        leftOpen(c.TP);
-        if (targetRenamed) noteOpen(c.Nach + v2);
-        return log(1, "]: -> Umbenennen zu V1,V2 nicht möglich");
-    }
-    const KopieErgebnis first = Kopiere(c.Von + v1, c.Nach + v1, c.E.size);
-    const KopieErgebnis second = Kopiere(c.Nach + v2, c.Von + v2, c.E.size);
-    if (first != KopieErgebnis::Fehler && second != KopieErgebnis::Fehler) ++Ergebnis.entschieden;
-    log(2, "]: -> Herkunft als V1, Ziel als V2 behalten");
+// What a copy leaves in step; a copy not made leaves nothing to record.
+void Vergleiche::copyKept(const FileCheck& c, bool fromSource, KopieErgebnis result) {
+    if (result != KopieErgebnis::Kopiert || Probelauf()) return;
+    if (fromSource)
+        keepRecord(c.path, c.source.stamp, copiedStamp_);
+    else
+        keepRecord(c.path, copiedStamp_, c.target.stamp);
 }
 
 void Vergleiche::einWeg(const FileCheck& c) {
-    const DosDateTime L = LetztDat_;
-    if (c.At() > L && Doppelt_ != 0) {
-        because("Ziel geändert");
-        Kopiere(c.SP, c.TP, c.E.size, &c.target);
-        return say(2, "]: Wegen Ziel kopiere ", c.E.name, " aus ", c.Unterverz);
+    // A file the target lacks is copied, unless only changes of the target count and the
+    // target never had it.
+    const bool missing = c.target.missing() && Doppelt_ != 1;
+    if (!missing && !einWegChanged(c)) {
+        keepRecord(c.path, c.source.stamp, c.target.stamp);
+        return log(6, kKeineAenderung);
     }
-    if (c.As() > L && (Doppelt_ == 0 || Doppelt_ == 2)) {
-        because("Herkunft geändert");
-        Kopiere(c.SP, c.TP, c.E.size, &c.target);
-        return say(2, "]: Herkunft kopiere ", c.E.name, " aus ", c.Unterverz);
+    const bool becauseTarget =
+        !missing && Doppelt_ != 0 &&
+        (c.record ? c.target.stamp != c.record->target : afterLastRun(c.target.lastWrite));
+    because(missing ? "fehlt in Ziel" : becauseTarget ? "Ziel geändert" : "Herkunft geändert");
+    copyKept(c, true, Kopiere(c.SP, c.TP, c.E.size, &c.target));
+    if (becauseTarget) return say(2, "]: Wegen Ziel kopiere ", c.E.name, " aus ", c.Unterverz);
+    say(2, "]: Herkunft kopiere ", c.E.name, " aus ", c.Unterverz);
+}
+
+// Whether the side the pair's setting names changed since the last run: by the record where
+// there is one; a file the recording memory does not know was not carried over (a failed
+// copy) and counts as changed; without such a memory, by the time of the last run's start.
+bool Vergleiche::einWegChanged(const FileCheck& c) const {
+    bool sourceChanged = false;
+    bool targetChanged = false;
+    if (c.record) {
+        sourceChanged = c.source.stamp != c.record->source;
+        targetChanged = c.target.stamp != c.record->target;
+    } else if (useRecords()) {
+        return !sameVersion(c);
+    } else {
+        sourceChanged = afterLastRun(c.source.lastWrite);
+        targetChanged = afterLastRun(c.target.lastWrite);
     }
-    log(6, kKeineAenderung);
+    return (targetChanged && Doppelt_ != 0) || (sourceChanged && (Doppelt_ == 0 || Doppelt_ == 2));
 }
 
 void Vergleiche::archiv(const FileCheck& c) {
-    if (Doppelt_ == 0 && !(c.As() > LetztDat_)) return log(6, kKeineAenderung);
+    bool changed = Doppelt_ != 0;
+    if (!changed && c.record) changed = c.source.stamp != c.record->source;
+    if (!changed && !c.record) changed = useRecords() || afterLastRun(c.source.lastWrite);
+    if (!changed) {
+        keepRecord(c.path, c.source.stamp, 0);
+        return log(6, kKeineAenderung);
+    }
     because(Doppelt_ == 0 ? "Herkunft geändert" : "Archiv gesamt");
-    Kopiere(c.SP, c.TP, c.E.size, &c.target);
+    if (Kopiere(c.SP, c.TP, c.E.size, &c.target) == KopieErgebnis::Kopiert)
+        keepRecord(c.path, c.source.stamp, 0);
     say(2, "]: Archiv kopiere ", c.E.name, " aus ", c.Unterverz);
 }
 

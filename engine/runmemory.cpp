@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +11,10 @@
 #include <cstring>
 #include <random>
 
-#include "support/fileio.h"
+#include "engine/memorybytes.h"
 
 namespace tandrel {
 namespace {
-
-constexpr char kMagic[8] = {'T', 'D', 'L', 'A', 'U', 'F', '0', '1'};
 
 bool contains(const std::vector<uint64_t>& sorted, uint64_t hash) {
     return std::binary_search(sorted.begin(), sorted.end(), hash);
@@ -26,143 +25,109 @@ void sortUnique(std::vector<uint64_t>& hashes) {
     hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
 }
 
-// FNV-1a with a final mix, so that paths alike but for their last letters spread well; fed in
-// pieces, as the memory's check sum is.
-class Fnv {
-public:
-    void add(const char* data, size_t size) {
-        for (size_t i = 0; i < size; ++i) {
-            h_ ^= static_cast<unsigned char>(data[i]);
-            h_ *= 0x100000001b3ULL;
-        }
-    }
-    uint64_t value() const {
-        uint64_t h = h_;
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdULL;
-        h ^= h >> 33;
-        return h;
-    }
-
-private:
-    uint64_t h_ = 0xcbf29ce484222325ULL;
-};
-
-// Writes the memory as bytes: a header, the key, the times, the counts, the three sets and a
-// check sum over all of it, so a file cut short or changed is never taken for a memory. The
-// sets go out in pieces: a memory of a million paths written from one buffer would need
-// twice its size for a moment.
-class Writer {
-public:
-    explicit Writer(int fd) : fd_(fd) {}
-    template <typename T>
-    void put(const T& value) {
-        append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-    void putText(const std::string& text) {
-        put<uint32_t>(static_cast<uint32_t>(text.size()));
-        append(text.data(), text.size());
-    }
-    void putHashes(const std::vector<uint64_t>& hashes) {
-        put<uint64_t>(hashes.size());
-        append(reinterpret_cast<const char*>(hashes.data()), hashes.size() * 8);
-    }
-    // Writes the check sum after everything put so far; 0 or the errno of the first failure.
-    int finish() {
-        const uint64_t sum = sum_.value();
-        buffer_.append(reinterpret_cast<const char*>(&sum), sizeof sum);
-        flush();
-        return error_;
-    }
-
-private:
-    static constexpr size_t kPiece = 1 << 16;
-    void append(const char* data, size_t size) {
-        sum_.add(data, size);
-        while (size > 0) {
-            const size_t n = std::min(size, kPiece - buffer_.size());
-            buffer_.append(data, n);
-            data += n;
-            size -= n;
-            if (buffer_.size() == kPiece) flush();
-        }
-    }
-    void flush() {
-        if (error_ == 0) error_ = writeAll(fd_, buffer_.data(), buffer_.size());
-        buffer_.clear();
-    }
-
-    const int fd_;
-    std::string buffer_;
-    Fnv sum_;
-    int error_ = 0;
-};
-
-int encode(const RunMemory& m, int fd) {
-    Writer w(fd);
-    w.put(kMagic);
-    w.putText(m.key);
-    w.put(m.letzte);
-    w.put<int64_t>(m.start.tv_sec);
-    w.put<int64_t>(m.start.tv_nsec);
-    w.put<int64_t>(m.end.tv_sec);
-    w.put<int64_t>(m.end.tv_nsec);
-    w.put(m.sourceFiles);
-    w.put(m.targetFiles);
-    w.putHashes(m.written);
-    w.putHashes(m.failed);
-    w.putHashes(m.open);
-    return w.finish();
+bool byPath(const FileRecord& a, const FileRecord& b) {
+    return a.path < b.path;
 }
 
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : rest_(bytes) {}
-    template <typename T>
-    bool get(T& value) {
-        if (rest_.size() < sizeof value) return false;
-        std::memcpy(&value, rest_.data(), sizeof value);
-        rest_.remove_prefix(sizeof value);
-        return true;
-    }
-    bool getText(std::string& text) {
-        uint32_t size = 0;
-        if (!get(size) || rest_.size() < size) return false;
-        text.assign(rest_.data(), size);
-        rest_.remove_prefix(size);
-        return true;
-    }
-    bool getHashes(std::vector<uint64_t>& hashes) {
-        uint64_t count = 0;
-        if (!get(count) || rest_.size() / 8 < count) return false;
-        hashes.resize(count);
-        // An empty set has no storage to copy into, and memcpy must not be handed none.
-        if (count > 0) std::memcpy(hashes.data(), rest_.data(), count * 8);
-        rest_.remove_prefix(count * 8);
-        return true;
-    }
-    bool done() const { return rest_.empty(); }
-
-private:
-    std::string_view rest_;
-};
-
-bool decode(std::string_view bytes, RunMemory& m) {
-    if (bytes.size() < sizeof kMagic + 8 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+// The first memories: the times, the counts and the three sets in one piece.
+bool decodeFirstForm(std::string_view bytes, RunMemory& m) {
+    if (bytes.size() < sizeof kMagicFirst + 8 ||
+        std::memcmp(bytes.data(), kMagicFirst, sizeof kMagicFirst) != 0)
         return false;
     uint64_t sum = 0;
     std::memcpy(&sum, bytes.data() + bytes.size() - 8, 8);
     const std::string_view body = bytes.substr(0, bytes.size() - 8);
     if (sum != pathHash(body)) return false;
-    Reader r(body.substr(sizeof kMagic));
-    int64_t startSec = 0, startNsec = 0, endSec = 0, endNsec = 0;
-    if (!r.getText(m.key) || !r.get(m.letzte) || !r.get(startSec) || !r.get(startNsec) ||
-        !r.get(endSec) || !r.get(endNsec) || !r.get(m.sourceFiles) || !r.get(m.targetFiles) ||
-        !r.getHashes(m.written) || !r.getHashes(m.failed) || !r.getHashes(m.open))
+    ByteReader r(body.substr(sizeof kMagicFirst));
+    return r.getText(m.key) && r.get(m.letzte) && r.getTime(m.start) && r.getTime(m.end) &&
+           r.get(m.sourceFiles) && r.get(m.targetFiles) && r.getHashes(m.written) &&
+           r.getHashes(m.failed) && r.getHashes(m.open) && r.done();
+}
+
+// The part after the records: everything but the records themselves.
+bool decodeTail(std::string_view tail, RunMemory& m) {
+    ByteReader r(tail);
+    uint8_t recorded = 0;
+    uint64_t count = 0;
+    if (!r.getText(m.key) || !r.get(m.letzte) || !r.getTime(m.start) || !r.getTime(m.end) ||
+        !r.get(m.sourceFiles) || !r.get(m.targetFiles) || !r.getHashes(m.failed) ||
+        !r.getHashes(m.open) || !r.get(recorded) || !r.get(m.sourceFs) || !r.get(m.targetFs) ||
+        !r.getHashes(m.sourceMounts) || !r.getHashes(m.targetMounts) || !r.get(count) ||
+        count > tail.size() / sizeof(RunMemory::Folder))
         return false;
-    m.start = timespec{static_cast<time_t>(startSec), static_cast<long>(startNsec)};
-    m.end = timespec{static_cast<time_t>(endSec), static_cast<long>(endNsec)};
+    m.recorded = recorded != 0;
+    m.folders.resize(count);
+    for (RunMemory::Folder& folder : m.folders)
+        if (!r.get(folder.hash) || !r.get(folder.offset)) return false;
     return r.done();
+}
+
+int readAt(int fd, void* data, size_t size, uint64_t offset) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = pread(fd, bytes, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EILSEQ;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<uint64_t>(n);
+    }
+    return 0;
+}
+
+// The memory with records: its check sum is taken over the whole file in pieces, then only
+// the part after the records is read.
+int loadRecordedForm(FileHandle file, uint64_t size, RunMemory& m) {
+    const int fd = file.fd();
+    if (size < sizeof kMagic + 16) return EILSEQ;
+    uint64_t trailer[2] = {0, 0};  // where the tail starts, the check sum
+    if (const int error = readAt(fd, trailer, sizeof trailer, size - 16); error != 0) return error;
+    Fnv sum;
+    char piece[65536];
+    for (uint64_t at = 0; at < size - 8;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof piece, size - 8 - at));
+        if (const int error = readAt(fd, piece, n, at); error != 0) return error;
+        if (at == 0 && std::memcmp(piece, kMagic, sizeof kMagic) != 0) return EILSEQ;
+        sum.add(piece, n);
+        at += n;
+    }
+    if (sum.value() != trailer[1] || trailer[0] < sizeof kMagic || trailer[0] > size - 16)
+        return EILSEQ;
+    std::string tail(size - 16 - trailer[0], '\0');
+    if (const int error = readAt(fd, tail.data(), tail.size(), trailer[0]); error != 0)
+        return error;
+    if (!decodeTail(tail, m)) return EILSEQ;
+    m.recordsEnd = trailer[0];
+    m.file = std::make_shared<FileHandle>(std::move(file));
+    return 0;
+}
+
+int openMemory(const std::string& path, FileHandle& file, uint64_t& size) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return errno == ENOTDIR ? ENOENT : errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    file = FileHandle(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) return errno;
+    if (fstat(file.fd(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    size = static_cast<uint64_t>(st.st_size);
+    return 0;
+}
+
+int loadEitherForm(const std::string& path, RunMemory& m) {
+    FileHandle file;
+    uint64_t size = 0;
+    if (const int error = openMemory(path, file, size); error != 0) return error;
+    char magic[sizeof kMagic] = {};
+    if (size >= sizeof magic) {
+        if (const int error = readAt(file.fd(), magic, sizeof magic, 0); error != 0) return error;
+    }
+    if (std::memcmp(magic, kMagic, sizeof kMagic) == 0)
+        return loadRecordedForm(std::move(file), size, m);
+    std::string bytes;
+    if (const int error = readRegularFile(path, bytes); error != 0) return error;
+    return decodeFirstForm(bytes, m) ? 0 : EILSEQ;
 }
 
 std::string hex(uint64_t value) {
@@ -171,18 +136,23 @@ std::string hex(uint64_t value) {
     return text;
 }
 
-int createFolderOf(const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return 0;
-}
-
 }  // namespace
 
 uint64_t pathHash(std::string_view relative) {
     Fnv h;
     h.add(relative.data(), relative.size());
     return h.value();
+}
+
+void FolderRecords::assign(std::vector<FileRecord> records) {
+    records_ = std::move(records);
+    std::sort(records_.begin(), records_.end(), byPath);
+}
+
+const FileRecord* FolderRecords::find(uint64_t path) const {
+    const auto it =
+        std::lower_bound(records_.begin(), records_.end(), FileRecord{path, 0, 0}, byPath);
+    return it != records_.end() && it->path == path ? &*it : nullptr;
 }
 
 bool RunMemory::wrote(uint64_t hash) const {
@@ -197,10 +167,39 @@ bool RunMemory::leftOpen(uint64_t hash) const {
     return contains(open, hash);
 }
 
+bool RunMemory::mountedAt(bool source, uint64_t folder) const {
+    return contains(source ? sourceMounts : targetMounts, folder);
+}
+
+bool RunMemory::walked(uint64_t folder) const {
+    return std::binary_search(folders.begin(), folders.end(), Folder{folder, 0},
+                              [](const Folder& a, const Folder& b) { return a.hash < b.hash; });
+}
+
+bool RunMemory::recordsOf(uint64_t folder, FolderRecords& records) const {
+    records.assign({});
+    const auto it =
+        std::lower_bound(folders.begin(), folders.end(), Folder{folder, 0},
+                         [](const Folder& a, const Folder& b) { return a.hash < b.hash; });
+    if (it == folders.end() || it->hash != folder || !file) return false;
+    uint64_t head[2] = {0, 0};  // the folder, its number of records
+    if (readAt(file->fd(), head, sizeof head, it->offset) != 0 || head[0] != folder) return false;
+    const uint64_t start = it->offset + sizeof head;
+    if (start > recordsEnd || head[1] > (recordsEnd - start) / sizeof(FileRecord)) return false;
+    std::vector<FileRecord> read(head[1]);
+    if (!read.empty() &&
+        readAt(file->fd(), read.data(), read.size() * sizeof(FileRecord), start) != 0)
+        return false;
+    records.assign(std::move(read));
+    return true;
+}
+
 void RunMemory::seal() {
     sortUnique(written);
     sortUnique(failed);
     sortUnique(open);
+    sortUnique(sourceMounts);
+    sortUnique(targetMounts);
 }
 
 std::string runMemoryKey(const std::string& jobFile, const std::string& source,
@@ -216,34 +215,38 @@ std::string runMemoryFile(const std::string& programFolder, const std::string& k
 
 MemoryLoad loadRunMemory(const std::string& path, const std::string& key, RunMemory& memory,
                          int& error) {
-    std::string bytes;
-    error = readRegularFile(path, bytes);
+    RunMemory read;
+    error = loadEitherForm(path, read);
     if (error == ENOENT) return MemoryLoad::Missing;
     if (error != 0) return MemoryLoad::Unreadable;
-    RunMemory read;
-    if (!decode(bytes, read)) {
-        error = EILSEQ;
-        return MemoryLoad::Unreadable;
-    }
     if (read.key != key) return MemoryLoad::OtherPair;
     memory = std::move(read);
     return MemoryLoad::Loaded;
 }
 
 int saveRunMemory(const std::string& path, const RunMemory& memory) {
-    if (const int error = createFolderOf(path); error != 0) return error;
-    std::random_device random;
-    const std::string temp = path + "." + hex((uint64_t{random()} << 32) | random()) + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    FileHandle file(fd);
-    // Not synced: a memory lost or cut short by a crash fails its check sum, and a run without
-    // a memory only deletes nothing.
-    int error = encode(memory, fd);
-    if (error == 0) error = file.close();
-    if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) unlink(temp.c_str());
-    return error;
+    RunMemoryWriter writer;
+    if (const int error = writer.open(path); error != 0) return error;
+    return writer.finish(memory);
+}
+
+// A file system that names itself (its UUID, for most disks) keeps its name across mounts;
+// others are told apart by their device number, which a new mount changes: a drive mounted
+// again then counts as another until a run has recorded it.
+uint64_t fileSystemId(const std::string& folder) {
+    struct statfs fs {};
+    struct stat st {};
+    if (statfs(folder.c_str(), &fs) != 0 || stat(folder.c_str(), &st) != 0) return 0;
+    int named[2] = {0, 0};
+    std::memcpy(named, &fs.f_fsid, sizeof named);
+    Fnv h;
+    const int64_t type = fs.f_type;
+    h.add(reinterpret_cast<const char*>(&type), sizeof type);
+    if (named[0] != 0 || named[1] != 0)
+        h.add(reinterpret_cast<const char*>(named), sizeof named);
+    else
+        h.add(reinterpret_cast<const char*>(&st.st_dev), sizeof st.st_dev);
+    return h.value() | 1;  // never 0, which means unknown
 }
 
 }  // namespace tandrel

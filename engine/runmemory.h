@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/datetime.h"
+#include "support/fileio.h"
 
 namespace tandrel {
 
@@ -14,9 +16,29 @@ namespace tandrel {
 // so it must not change between builds.
 uint64_t pathHash(std::string_view relative);
 
+// What one file of the pair was on each side when a run left it in step: a hash of its kind,
+// size, exact last-write time and inode (0: nothing on that side). A side whose file no
+// longer hashes the same has changed since, whatever its clock says.
+struct FileRecord {
+    uint64_t path = 0;  // pathHash of the file below the roots
+    uint64_t source = 0;
+    uint64_t target = 0;
+};
+
+// The records of one folder, read when the walk enters it.
+class FolderRecords {
+public:
+    void assign(std::vector<FileRecord> records);  // sorts them
+    const FileRecord* find(uint64_t path) const;
+    bool empty() const { return records_.empty(); }
+
+private:
+    std::vector<FileRecord> records_;
+};
+
 // What a pair remembers of its last completed run. The job file holds only the moment of
-// that run; without knowing what the run left undone, a later run would take a file it failed
-// to copy for one deleted on the other side.
+// that run; without knowing what each file was then, a later run could only guess from clocks
+// which side changed and which file was deleted.
 struct RunMemory {
     std::string key;       // job file, source, target and kind of the pair
     TDateTime letzte = 0;  // the last-run time the run gave the job file
@@ -24,15 +46,36 @@ struct RunMemory {
     timespec end{};
     int64_t sourceFiles = 0;  // files the source held at that run
     int64_t targetFiles = 0;
-    std::vector<uint64_t> written;  // paths the run wrote into either side
+    std::vector<uint64_t> written;  // paths the run wrote into either side (older memories)
     std::vector<uint64_t> failed;   // paths it could not carry over or judge
     std::vector<uint64_t> open;     // double changes it left open
+
+    // A memory that records the files in step; older ones and those made by hand do not.
+    bool recorded = false;
+    uint64_t sourceFs = 0;  // the file system of each root (fileSystemId)
+    uint64_t targetFs = 0;
+    std::vector<uint64_t> sourceMounts;  // folders below a root that were mount points
+    std::vector<uint64_t> targetMounts;
 
     bool wrote(uint64_t hash) const;
     bool failedAt(uint64_t hash) const;
     bool leftOpen(uint64_t hash) const;
-    // Sorts and deduplicates the three sets, as saving and looking up expect.
+    bool mountedAt(bool source, uint64_t folder) const;
+    // Whether the run walked that folder (pathHash of "/sub", "" for the roots) and left its
+    // files in step; records gets them.
+    bool walked(uint64_t folder) const;
+    bool recordsOf(uint64_t folder, FolderRecords& records) const;
+    // Sorts and deduplicates the sets, as saving and looking up expect.
     void seal();
+
+    // Where each walked folder's records lie in the memory's file, read as the walk needs them.
+    struct Folder {
+        uint64_t hash = 0;
+        uint64_t offset = 0;
+    };
+    std::vector<Folder> folders;
+    std::shared_ptr<FileHandle> file;
+    uint64_t recordsEnd = 0;
 };
 
 // The key of a pair: its memory never serves another pair.
@@ -43,10 +86,40 @@ std::string runMemoryFile(const std::string& programFolder, const std::string& k
 
 enum class MemoryLoad { Loaded, Missing, Unreadable, OtherPair };
 
-// Reads the memory of the pair with this key; error is the errno of a read that failed.
+// Reads the memory of the pair with this key; error is the errno of a read that failed. Only
+// the folders' places are read; their records stay in the file until asked for.
 MemoryLoad loadRunMemory(const std::string& path, const std::string& key, RunMemory& memory,
                          int& error);
+
+// Writes a memory while the run walks: each folder's records as the walk leaves it, the rest
+// at the end, all into a new file that replaces the old one only when complete. A run of a
+// million files never holds their records at once.
+class RunMemoryWriter {
+public:
+    RunMemoryWriter();
+    ~RunMemoryWriter();
+    RunMemoryWriter(const RunMemoryWriter&) = delete;
+    RunMemoryWriter& operator=(const RunMemoryWriter&) = delete;
+
+    // Creates the new file beside path (and its folder). 0 or errno.
+    int open(const std::string& path);
+    bool isOpen() const;
+    void addFolder(uint64_t folder, std::vector<FileRecord>& records);
+    // Writes the rest and puts the file in place. 0 or errno of the first failure.
+    int finish(const RunMemory& memory);
+    // Removes the unfinished file.
+    void discard();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // Replaces the memory atomically, creating its folder when needed. 0 or errno.
 int saveRunMemory(const std::string& path, const RunMemory& memory);
+
+// The identity of the file system a folder lies on, stable while that file system is mounted
+// there; 0 when it cannot be told.
+uint64_t fileSystemId(const std::string& folder);
 
 }  // namespace tandrel

@@ -1,5 +1,6 @@
 #include "engine/vergleiche.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 
@@ -211,6 +212,7 @@ void Vergleiche::endRun() {
         Ende = ctx_.clock.now();
         saveMemory();
     }
+    writer_.discard();
     Kopie->setErgebnis(Ergebnis);
 }
 
@@ -264,6 +266,8 @@ std::string Vergleiche::createArchiveFolder() {
     return {};
 }
 
+// The roots as folders and file systems: which drive each lies on, and how exactly it keeps
+// times.
 void Vergleiche::rememberRoots() {
     FileInfo info;
     if (statFollow(VonDir_, info) == PathState::Exists) vonRoot_ = {info.device, info.inode, true};
@@ -271,6 +275,12 @@ void Vergleiche::rememberRoots() {
     // archive earlier archives either.
     const std::string target = Art_ == 3 ? NachDir_.substr(0, NachDir_.rfind('/')) : NachDir_;
     if (statFollow(target, info) == PathState::Exists) nachRoot_ = {info.device, info.inode, true};
+    levelDevice_[0] = vonRoot_.device;
+    levelDevice_[1] = nachRoot_.device;
+    if (statFollow(NachDir_, info) == PathState::Exists) levelDevice_[1] = info.device;
+    record_.sourceFs = fileSystemId(VonDir_);
+    record_.targetFs = fileSystemId(target);
+    resolution_ = std::max(timeResolution(VonDir_), timeResolution(target));
 }
 
 }  // namespace tandrel

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/copyorders.h"
+#include "engine/filestate.h"
 #include "engine/plan.h"
 #include "engine/progress.h"
 #include "engine/progressdisplay.h"
@@ -136,7 +137,10 @@ public:
         bool unknown = false;
         int error = 0;
         int64_t size = 0;
+        timespec lastWrite{};
         timespec lastAccess{};
+        uint64_t stamp = 0;  // fileStamp; 0 for nothing there
+        bool missing() const { return !unknown && !folder && value == kDosMissing; }
         // As the file system described the entry (listed or looked at).
         static Age of(const FileInfo& info);
     };
@@ -165,6 +169,9 @@ private:
 
     // The memory of the last run (runmemory.cpp's rules, memoryrules.cpp).
     void loadMemory();
+    void trustRecords();
+    bool sameRoots() const;
+    void startRecording();
     bool memoryMatches(const RunMemory& memory) const;
     void saveMemory();
     std::string emptiedSide();
@@ -174,9 +181,16 @@ private:
     std::optional<std::string_view> relativeOf(const std::string& path) const;
     static bool isBelow(const std::string& path, const std::string& root);
     void note(std::vector<uint64_t>& set, const std::string& path);
-    void noteWritten(const std::string& path);
     void noteFailed(const std::string& path);
     void noteOpen(const std::string& path);
+    // The records of the files in step (records.cpp).
+    bool useRecords() const { return recordsTrusted_ && !inNewFolder_; }
+    bool recording() const { return newRecords_ != nullptr; }
+    void keepRecord(uint64_t path, uint64_t source, uint64_t target);
+    bool changedBelow(const std::string& folder, bool fromSource) const;
+    bool folderGone(const FileInfo& E, const std::string& path, bool fromSource);
+    bool mountGone(const std::string& below, const FileInfo* von, const FileInfo* nach);
+    void refuse(const std::string& problem);
     void plan(const std::string& direction, const std::string& action, const std::string& path,
               const std::string& reason);
 
@@ -197,8 +211,8 @@ private:
     bool massDeletionAllowed();
     bool stillAsPlanned(const Deletion& d);
     int64_t countFiles(const std::string& folder);
-    bool usedBelow(const std::string& folder) const;
-    bool keptForUse(const std::string& folder);
+    bool usedBelow(const std::string& folder, bool fromSource) const;
+    bool keptForUse(const std::string& folder, bool fromSource);
     // The walk (walk.cpp).
     void Vergleich(const std::string& Unterverz);
     struct Listed {
@@ -215,9 +229,11 @@ private:
     void sourceFolder(const FileInfo& E, const std::string& Unterverz);
     void targetFolder(const FileInfo& E, const std::string& Unterverz);
     bool walkBoth(PathState state, const FileInfo& other, int error, const std::string& otherPath,
-                  const std::string& below, const std::string& Unterverz);
+                  const std::string& below, const std::string& Unterverz, uint64_t vonDevice,
+                  uint64_t nachDevice);
+    void walkLevel(const std::string& below, uint64_t vonDevice, uint64_t nachDevice);
     void walkNewFolder(const std::string& folder, const std::string& below,
-                       const std::string& Unterverz, const timespec& originTime);
+                       const std::string& Unterverz, const FileInfo& origin, bool fromSource);
     void keepFolderTime(const std::string& folder, const timespec& originTime);
     bool isPairRoot(const FileInfo& E) const;
     PathState lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
@@ -247,21 +263,32 @@ private:
         const std::string TP;  // target path
         Age source;
         Age target;
-        DosDateTime D = 0;  // last access of the file that exists
+        uint64_t path = 0;                   // pathHash below the roots
+        const FileRecord* record = nullptr;  // what it was when last in step
     };
     // other: the age of the other side's file of E's name, as the walk found it.
     void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                      const std::string& Unterverz, const Age& other);
     void zweiWege(const FileCheck& c);
+    void byRecord(const FileCheck& c, const FileRecord& r);
+    void byClock(const FileCheck& c);
+    void copyOver(const FileCheck& c, bool fromSource, const char* reason, const std::string& why);
+    void oneSided(const FileCheck& c, bool fromSource, bool used, const std::string& kept);
+    bool usedSince(const Age& age) const;
+    bool afterLastRun(const timespec& time) const;
+    int newer(const FileCheck& c) const;
+    bool sameVersion(const FileCheck& c) const;
     bool leftOpenBefore(const FileCheck& c) const;
-    void decided(const FileCheck& c, KopieErgebnis result);
+    void decided(const FileCheck& c, KopieErgebnis result, bool fromSource);
     void leftOpen(const std::string& path);
     void because(const char* reason) { reason_ = reason; }
     void doppeltGeaendert(const FileCheck& c);
     int8_t askUser(const FileCheck& c);
     void beideBehalten(const FileCheck& c);
     void einWeg(const FileCheck& c);
+    bool einWegChanged(const FileCheck& c) const;
     void archiv(const FileCheck& c);
+    void copyKept(const FileCheck& c, bool fromSource, KopieErgebnis result);
 
     // The copy (kopiere.cpp).
     // nachAge, when given, is what the file check just found at Nach.
@@ -341,14 +368,26 @@ private:
     bool inTargetPass_ = false;
     bool renamedInLevel_ = false;  // a rename made a new name in the target level
 
-    const char* reason_ = "";  // why the next copy is made, for a dry run's plan
+    const char* reason_ = "";   // why the next copy is made, for a dry run's plan
+    uint64_t copiedStamp_ = 0;  // of the last copy put in place: what its destination is now
     std::string memoryFile_;
     std::string memoryKey_;
     TDateTime Letzte_ = 0;
     RunMemory memory_;  // the last run's, when it matches the job file
     bool memoryMatches_ = false;
-    bool noDelete_ = false;  // the pair ran before, but its memory does not match
-    RunMemory record_;       // what this run leaves for the next
+    std::string noDelete_;         // why nothing is deleted in this run, when nothing is
+    bool recordsTrusted_ = false;  // the memory records every file in step, on these roots
+    RunMemory record_;             // what this run leaves for the next
+    RunMemoryWriter writer_;
+    int writerError_ = 0;
+    // The level being walked: the last run's records of its files, and this run's.
+    const FolderRecords* records_ = nullptr;
+    std::vector<FileRecord>* newRecords_ = nullptr;
+    uint64_t levelDevice_[2] = {0, 0};  // the file system of the level, source and target
+    timespec lastRun_{};         // real time: the end of the last run (its start for one-way runs)
+    bool lastRunExact_ = false;  // from the memory; the job file keeps whole seconds
+    int64_t resolution_ = 1;     // of last-write times, the coarser of both roots
+    bool refusedShown_ = false;
     timespec runStart_{};
     std::vector<Deletion> deletions_;
     int64_t sourceFiles_ = 0;  // files met on each side, for the mass-deletion guard

@@ -12,11 +12,6 @@ std::string normalised(const std::string& Unterverz) {
     return Unterverz.back() == '/' ? Unterverz : Unterverz + "/";
 }
 
-// The moment of the last access as the engine compares it.
-DosDateTime accessAge(const FileInfo& E) {
-    return dosDateTimeOfUnix(E.lastAccess.tv_sec);
-}
-
 }  // namespace
 
 void Vergleiche::Vergleich(const std::string& UnterverzIn) {
@@ -32,7 +27,6 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
             noteFailed(level);
             return;
         }
-        noteWritten(level);
     }
 
     const std::string Unterverz = normalised(UnterverzIn);
@@ -45,14 +39,28 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
         const FolderListing* const outerTargets = targets_;
         const bool outerRenamed = renamedInLevel_;
         const bool outerTargetPass = inTargetPass_;
+        const FolderRecords* const outerRecords = records_;
+        std::vector<FileRecord>* const outerNew = newRecords_;
+        // The last run's records of the level, and what this run leaves in step there.
+        const uint64_t levelKey = pathHash(UnterverzIn);
+        FolderRecords records;
+        std::vector<FileRecord> inStep;
+        if (useRecords()) memory_.recordsOf(levelKey, records);
         targets_ = &targets;
         renamedInLevel_ = false;
         inTargetPass_ = false;
-        if (sourcePass(Unterverz, sources, listed.sourceError) && Art_ == 1)
-            targetPass(Unterverz, sources, targets);
+        records_ = &records;
+        newRecords_ = writer_.isOpen() ? &inStep : nullptr;
+        const bool walked = sourcePass(Unterverz, sources, listed.sourceError);
+        if (walked && Art_ == 1) targetPass(Unterverz, sources, targets);
+        // A level cut short is left without records: the next run takes its files as new.
+        if (walked && newRecords_ && !Kopie->Abgebrochen && !Terminated())
+            writer_.addFolder(levelKey, inStep);
         targets_ = outerTargets;
         renamedInLevel_ = outerRenamed;
         inTargetPass_ = outerTargetPass;
+        records_ = outerRecords;
+        newRecords_ = outerNew;
     }
     if (ctx_.levelWalked) ctx_.levelWalked(Unterverz);
     log(6, "]: **** Verzeichnis fertig: " + Unterverz);
@@ -166,12 +174,13 @@ void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
     const std::string T = NachDir_ + below;
     FileInfo target;
     int error = 0;
-    if (walkBoth(lookupTarget(E.name, T, target, error), target, error, T, below, Unterverz))
+    const PathState state = lookupTarget(E.name, T, target, error);
+    const bool targetFolder = state == PathState::Exists && target.type == EntryType::Folder;
+    if (state != PathState::Unknown && mountGone(below, &E, targetFolder ? &target : nullptr))
         return;
-    if (Art_ == 1 && LetztDat_ > accessAge(E) && keptAsUndone(VonDir_ + below).empty() &&
-        !keptForUse(VonDir_ + below))
-        return planDeletion(E, VonDir_ + below, T, true);
-    walkNewFolder(T, below, Unterverz, E.lastWrite);
+    if (walkBoth(state, target, error, T, below, Unterverz, E.device, target.device)) return;
+    if (folderGone(E, VonDir_ + below, true)) return planDeletion(E, VonDir_ + below, T, true);
+    walkNewFolder(T, below, Unterverz, E, true);
 }
 
 void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
@@ -180,11 +189,13 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
     const std::string S = VonDir_ + below;
     FileInfo source;
     int error = 0;
-    if (walkBoth(statPath(S, source, &error), source, error, S, below, Unterverz)) return;
-    if (LetztDat_ > accessAge(E) && keptAsUndone(NachDir_ + below).empty() &&
-        !keptForUse(NachDir_ + below))
-        return planDeletion(E, NachDir_ + below, S, false);
-    walkNewFolder(S, below, Unterverz, E.lastWrite);
+    const PathState state = statPath(S, source, &error);
+    const bool sourceFolder = state == PathState::Exists && source.type == EntryType::Folder;
+    if (state != PathState::Unknown && mountGone(below, sourceFolder ? &source : nullptr, &E))
+        return;
+    if (walkBoth(state, source, error, S, below, Unterverz, source.device, E.device)) return;
+    if (folderGone(E, NachDir_ + below, false)) return planDeletion(E, NachDir_ + below, S, false);
+    walkNewFolder(S, below, Unterverz, E, false);
 }
 
 // A folder of one side, as its counterpart on the other side is: walked when both are
@@ -192,7 +203,7 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
 // other side has nothing of that name.
 bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
                           const std::string& otherPath, const std::string& below,
-                          const std::string& Unterverz) {
+                          const std::string& Unterverz, uint64_t vonDevice, uint64_t nachDevice) {
     switch (state) {
         case PathState::Unknown:
             passOver(otherPath, error);
@@ -204,7 +215,7 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
                 noteFailed(otherPath);
                 return true;
             }
-            Vergleich(below);
+            walkLevel(below, vonDevice, nachDevice);
             Kopie->VerzAusgabe(Unterverz, {});
             return true;
         case PathState::Missing:
@@ -217,7 +228,8 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
 // nothing below it counts as deleted. Once its content is complete it takes the time of the
 // folder it copies, as every file in it does.
 void Vergleiche::walkNewFolder(const std::string& folder, const std::string& below,
-                               const std::string& Unterverz, const timespec& originTime) {
+                               const std::string& Unterverz, const FileInfo& origin,
+                               bool fromSource) {
     if (Probelauf()) {
         plan(directionOf(folder), "Verzeichnis anlegen", folder, "neu");
     } else if (const int error = createFolder(folder); error != 0) {
@@ -225,17 +237,20 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
         ++Ergebnis.fehler;
         noteFailed(folder);
         return;
-    } else {
-        noteWritten(folder);
     }
     const DosDateTime saved = LetztDat_;
+    const timespec savedLastRun = lastRun_;
     const bool savedNew = inNewFolder_;
     LetztDat_ = 0;
+    lastRun_ = {};
     inNewFolder_ = true;
-    Vergleich(below);
+    // The new side lies on the file system of its parent.
+    walkLevel(below, fromSource ? origin.device : levelDevice_[0],
+              fromSource ? levelDevice_[1] : origin.device);
     LetztDat_ = saved;
+    lastRun_ = savedLastRun;
     inNewFolder_ = savedNew;
-    if (!Probelauf()) keepFolderTime(folder, originTime);
+    if (!Probelauf()) keepFolderTime(folder, origin.lastWrite);
     Kopie->VerzAusgabe(Unterverz, {});
 }
 
@@ -245,10 +260,19 @@ void Vergleiche::keepFolderTime(const std::string& folder, const timespec& origi
         log(1, "]: Verzeichnisdatum nicht gesetzt: " + folder + " (" + errorText(error) + ")");
 }
 
+void Vergleiche::walkLevel(const std::string& below, uint64_t vonDevice, uint64_t nachDevice) {
+    const uint64_t outer[2] = {levelDevice_[0], levelDevice_[1]};
+    levelDevice_[0] = vonDevice;
+    levelDevice_[1] = nachDevice;
+    Vergleich(below);
+    levelDevice_[0] = outer[0];
+    levelDevice_[1] = outer[1];
+}
+
 // A folder removed on the other side, but with a file below it changed or used since the last
 // run, is taken as new: removing it would lose that file.
-bool Vergleiche::keptForUse(const std::string& folder) {
-    if (!usedBelow(folder)) return false;
+bool Vergleiche::keptForUse(const std::string& folder, bool fromSource) {
+    if (!usedBelow(folder, fromSource)) return false;
     log(2, "]: Nicht gelöscht, darin seit dem letzten Lauf verwendet: " + folder);
     return true;
 }

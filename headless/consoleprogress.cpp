@@ -46,6 +46,7 @@ void ConsoleProgress::closeProgress(const TKopie* kopie) {
     const std::string line = endLine(abgebrochen, counts, kopie->view());
     ++ended_;
     if (abgebrochen) ++aborted_;
+    if (!abgebrochen && counts.verweigert > 0) ++refused_;
     if (!abgebrochen && counts.failed()) ++failed_;
     std::lock_guard lock(mutex_);
     if (!terminal_) {

@@ -29,6 +29,8 @@ public:
     int ended() const { return ended_; }
     int aborted() const { return aborted_; }
     int failed() const { return failed_; }  // completed with failures or open double changes
+    // completed, but left a part alone because a drive was not the one the last run saw
+    int refused() const { return refused_; }
 
 private:
     std::string fit(std::string line) const;
@@ -44,6 +46,7 @@ private:
     std::atomic<int> ended_{0};
     std::atomic<int> aborted_{0};
     std::atomic<int> failed_{0};
+    std::atomic<int> refused_{0};
 };
 
 }  // namespace tandrel

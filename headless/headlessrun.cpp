@@ -104,7 +104,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
         progress.render();
     }
     progress.render();
-    if (stuck || progress.aborted() > 0) return 1;
+    if (stuck || progress.aborted() > 0 || progress.refused() > 0) return 1;
     return progress.failed() > 0 ? 3 : 0;
 }
 

@@ -29,16 +29,31 @@ TEST(RunMemoryFile, KeepsWhatARunLeftAndKnowsItsPair) {
     m.end = {1700000060, 5};
     m.sourceFiles = 7;
     m.targetFiles = 8;
-    // A run of 100,000 files: what it wrote, and a few failures and open double changes.
-    for (int i = 0; i < 100000; ++i)
-        m.written.push_back(
-            pathHash("/folder" + std::to_string(i % 100) + "/f" + std::to_string(i)));
     m.failed = {pathHash("/x"), pathHash("/x")};
     m.open = {pathHash("/y")};
+    m.recorded = true;
+    m.sourceFs = 11;
+    m.targetFs = 12;
+    m.targetMounts = {pathHash("/photos")};
     m.seal();
-    ASSERT_EQ(saveRunMemory(path, m), 0);
-    // 8 bytes a path: a run of a million files stays far below 30 MB.
-    EXPECT_LT(fs::file_size(path), 900000u);
+    // A run of 100,000 files in 100 folders, written folder by folder as a walk leaves them.
+    RunMemoryWriter writer;
+    ASSERT_EQ(writer.open(path), 0);
+    for (int folder = 0; folder < 100; ++folder) {
+        const std::string below = "/folder" + std::to_string(folder);
+        std::vector<FileRecord> records;
+        for (int i = folder; i < 100000; i += 100) {
+            const uint64_t file = pathHash(below + "/f" + std::to_string(i));
+            records.push_back({file, file + 1, file + 2});
+        }
+        writer.addFolder(pathHash(below), records);
+    }
+    std::vector<FileRecord> none;
+    writer.addFolder(pathHash(""), none);
+    ASSERT_EQ(writer.finish(m), 0);
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    // About 24 bytes a file: a million files stay far below 32 MB on disk.
+    EXPECT_LT(fs::file_size(path), 100000u * 25);
 
     RunMemory read;
     int error = 0;
@@ -48,17 +63,69 @@ TEST(RunMemoryFile, KeepsWhatARunLeftAndKnowsItsPair) {
     EXPECT_EQ(read.end.tv_sec, 1700000060);
     EXPECT_EQ(read.sourceFiles, 7);
     EXPECT_EQ(read.targetFiles, 8);
-    EXPECT_EQ(read.written.size(), 100000u);
-    EXPECT_TRUE(read.wrote(pathHash("/folder42/f99942")));
-    EXPECT_FALSE(read.wrote(pathHash("/folder42/f100042")));
     EXPECT_TRUE(read.failedAt(pathHash("/x")));
     EXPECT_EQ(read.failed.size(), 1u);
     EXPECT_TRUE(read.leftOpen(pathHash("/y")));
     EXPECT_FALSE(read.leftOpen(pathHash("/x")));
+    EXPECT_TRUE(read.recorded);
+    EXPECT_EQ(read.sourceFs, 11u);
+    EXPECT_EQ(read.targetFs, 12u);
+    EXPECT_TRUE(read.mountedAt(false, pathHash("/photos")));
+    EXPECT_FALSE(read.mountedAt(true, pathHash("/photos")));
+
+    // Each folder's records, read when asked for.
+    EXPECT_TRUE(read.walked(pathHash("")));
+    EXPECT_TRUE(read.walked(pathHash("/folder42")));
+    EXPECT_FALSE(read.walked(pathHash("/folder100")));
+    FolderRecords records;
+    ASSERT_TRUE(read.recordsOf(pathHash("/folder42"), records));
+    const uint64_t known = pathHash("/folder42/f99942");
+    ASSERT_NE(records.find(known), nullptr);
+    EXPECT_EQ(records.find(known)->source, known + 1);
+    EXPECT_EQ(records.find(known)->target, known + 2);
+    EXPECT_EQ(records.find(pathHash("/folder43/f99943")), nullptr);
+    EXPECT_TRUE(read.recordsOf(pathHash(""), records));
+    EXPECT_TRUE(records.empty());
+    EXPECT_FALSE(read.recordsOf(pathHash("/folder100"), records));
 
     EXPECT_EQ(loadRunMemory(path, runMemoryKey("/jobs/b.kvd", "/von", "/nach", 1), read, error),
               MemoryLoad::OtherPair);
     EXPECT_EQ(loadRunMemory(dir / "Laeufe/none.lauf", key, read, error), MemoryLoad::Missing);
+}
+
+// The memories written before records: the pair runs once by the clock rules, then records.
+TEST(RunMemoryFile, AMemoryWithoutRecordsStillLoads) {
+    TempDir dir;
+    std::string body("TDLAUF01", 8);
+    const auto put = [&](const auto& value) {
+        body.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    const std::string key = "k";
+    put(static_cast<uint32_t>(key.size()));
+    body += key;
+    put(46000.5);
+    for (int64_t v :
+         {int64_t{1700000000}, int64_t{1}, int64_t{1700000060}, int64_t{2}, int64_t{3}, int64_t{4}})
+        put(v);
+    const uint64_t written = pathHash("/w");
+    const uint64_t failed = pathHash("/f");
+    for (uint64_t hash : {written, failed}) {
+        put(uint64_t{1});
+        put(hash);
+    }
+    put(uint64_t{0});
+    put(pathHash(body));
+    writeFile(dir / "m.lauf", body);
+
+    RunMemory read;
+    int error = 0;
+    ASSERT_EQ(loadRunMemory(dir / "m.lauf", key, read, error), MemoryLoad::Loaded);
+    EXPECT_FALSE(read.recorded);
+    EXPECT_EQ(read.letzte, 46000.5);
+    EXPECT_EQ(read.targetFiles, 4);
+    EXPECT_TRUE(read.wrote(written));
+    EXPECT_TRUE(read.failedAt(failed));
+    EXPECT_FALSE(read.walked(pathHash("")));
 }
 
 TEST(RunMemoryFile, AFileCutShortOrChangedIsNoMemory) {
@@ -66,8 +133,12 @@ TEST(RunMemoryFile, AFileCutShortOrChangedIsNoMemory) {
     const std::string path = dir / "m.lauf";
     RunMemory m;
     m.key = "k";
-    m.written = {1, 2, 3};
-    ASSERT_EQ(saveRunMemory(path, m), 0);
+    m.failed = {1, 2, 3};
+    RunMemoryWriter writer;
+    ASSERT_EQ(writer.open(path), 0);
+    std::vector<FileRecord> records = {{1, 2, 3}, {4, 5, 6}};
+    writer.addFolder(pathHash(""), records);
+    ASSERT_EQ(writer.finish(m), 0);
     const std::string bytes = readFile(path);
     for (const std::string& damaged :
          {bytes.substr(0, bytes.size() - 1), bytes.substr(0, 10), std::string(),

@@ -617,8 +617,12 @@ TEST_F(RulesTest, TimesOutsideTheDosRangeStillCompare) {
         EXPECT_EQ(tree(von()), c.both);
         EXPECT_EQ(tree(nach()), c.both);
     }
-    // Within one 2-second step two such files are the same age.
-    const RunResult r = runOne(twoWay(lastRunBeforeFiles()), {"S", k1970}, {"T", k1970 + 1});
+    // A file system that keeps exact times orders two versions one second apart; the same
+    // time and size is one version.
+    runOne(twoWay(lastRunBeforeFiles()), {"S", k1970}, {"T", k1970 + 1});
+    EXPECT_EQ(readFile(von("f.txt")), "T");
+    EXPECT_EQ(readFile(nach("f.txt")), "T");
+    const RunResult r = runOne(twoWay(lastRunBeforeFiles()), {"S", k1970}, {"T", k1970});
     EXPECT_EQ(readFile(von("f.txt")), "S");
     EXPECT_EQ(readFile(nach("f.txt")), "T");
     EXPECT_TRUE(logged(lineOf(r, 6, std::string(13, ' ') + "... Keine Änderung")));

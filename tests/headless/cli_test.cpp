@@ -333,7 +333,7 @@ TEST_F(CliTest, HelpAndVersionExplainTheProgram) {
               std::string("--answer=ANTWORT"), std::string("--allow-mass-delete"),
               std::string("--dry-run"), std::string("ignorieren  nichts tun"),
               std::string("  0  alle Läufe vollständig beendet\n"),
-              std::string("  1  ein Lauf wurde abgebrochen oder nicht gestartet\n"),
+              std::string("  1  ein Lauf wurde abgebrochen oder nicht gestartet, oder er hat einen Teil ausgelassen,\n"),
               std::string("  2  falscher Aufruf"),
               std::string("  3  beendet, aber mit Fehlern oder offenen doppelten Änderungen\n"),
               std::string("TANDREL_HOME"), "jetzt " + dir.path() + "\n",

@@ -1,0 +1,100 @@
+#include "engine/filestate.h"
+
+#include <dirent.h>
+#include <sys/vfs.h>
+
+#include <cstring>
+
+#include "engine/memorybytes.h"
+#include "support/filecopy.h"
+
+namespace tandrel {
+namespace {
+
+constexpr int64_t kSecond = 1000000000;
+
+template <typename T>
+void mix(Fnv& h, const T& value) {
+    h.add(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+}  // namespace
+
+uint64_t fileStamp(EntryType type, int64_t size, const timespec& lastWrite, uint64_t inode) {
+    Fnv h;
+    mix(h, static_cast<int32_t>(type));
+    mix(h, size);
+    mix(h, static_cast<int64_t>(lastWrite.tv_sec));
+    mix(h, static_cast<int64_t>(lastWrite.tv_nsec));
+    mix(h, inode);
+    return h.value() | 1;
+}
+
+uint64_t fileStamp(const FileInfo& info) {
+    return fileStamp(info.type, info.size, info.lastWrite, info.inode);
+}
+
+int64_t timeResolution(const std::string& folder) {
+    struct statfs fs {};
+    if (statfs(folder.c_str(), &fs) != 0) return 2 * kSecond;
+    switch (static_cast<uint32_t>(fs.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x01021994:  // tmpfs
+        case 0x794C7630:  // overlay, over one of these
+        case 0x6969:      // nfs
+        case 0x2FC12FC1:  // zfs
+        case 0xF2F52010:  // f2fs
+            return 1;
+        case 0xFE534D42:  // smb2
+        case 0xFF534D42:  // cifs
+        case 0x5346544E:  // ntfs
+        case 0x7366746E:  // ntfs3
+            return 100;
+        case 0x2011BAB0:  // exfat
+            return 10000000;
+        case 0x4d44:  // fat
+        default:      // user-space file systems (FAT and exFAT sticks, ssh) and others
+            return 2 * kSecond;
+    }
+}
+
+int compareTimes(const timespec& a, const timespec& b, int64_t resolution) {
+    // Seconds far apart need no nanoseconds, and would overflow them.
+    const int64_t seconds = static_cast<int64_t>(a.tv_sec) - static_cast<int64_t>(b.tv_sec);
+    if (seconds > 1000000000) return 1;
+    if (seconds < -1000000000) return -1;
+    const int64_t difference = seconds * kSecond + (a.tv_nsec - b.tv_nsec);
+    if (difference >= resolution) return 1;
+    if (-difference >= resolution) return -1;
+    return 0;
+}
+
+bool isAfter(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// The root's entries, leftovers of interrupted copies and the folders a desktop makes on a
+// drive by itself ("lost+found" of a newly formatted one, its ".Trash-1000") not counted.
+// Nothing below is listed. Only names are read, up to the first that counts.
+bool holdsEntries(const std::string& folder) {
+    bool holds = false;
+    const int error = visitNames(folder, true, [&](int, const char* name, unsigned char type) {
+        if (isCopyTempName(name)) return true;
+        const bool desktops = std::strcmp(name, "lost+found") == 0 ||
+                              std::strncmp(name, ".Trash-", 7) == 0 ||
+                              std::strcmp(name, ".Trash") == 0;
+        FileInfo info;
+        if (desktops &&
+            (type == DT_DIR ||
+             (type == DT_UNKNOWN && statPath(folder + "/" + name, info) == PathState::Exists &&
+              info.type == EntryType::Folder)))
+            return true;
+        holds = true;
+        return false;
+    });
+    return error != 0 || holds;
+}
+
+}  // namespace tandrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "support/fileio.h"
+
+namespace tandrel {
+
+// What a file is, as one number: its kind, size, exact last-write time and inode. Two looks
+// at a file give the same stamp unless it was written, replaced or touched in between. Never
+// 0, which stands for nothing there.
+uint64_t fileStamp(const FileInfo& info);
+uint64_t fileStamp(EntryType type, int64_t size, const timespec& lastWrite, uint64_t inode);
+
+// The finest step of last-write times the file system of folder keeps, in nanoseconds: exact
+// on Linux's own disks, 2 s on FAT and where it cannot be told.
+int64_t timeResolution(const std::string& folder);
+
+// Orders two real (UTC) times at a resolution: 0 when they lie closer than it, as copies of
+// one version on two file systems do.
+int compareTimes(const timespec& a, const timespec& b, int64_t resolution);
+bool isAfter(const timespec& a, const timespec& b);
+
+// Whether a folder holds anything a user put there: a drive that is not mounted leaves an
+// empty folder, and a new one holds only what the desktop makes on it. An unreadable folder
+// counts as holding entries.
+bool holdsEntries(const std::string& folder);
+
+}  // namespace tandrel

@@ -1,0 +1,85 @@
+#include "engine/vergleiche.h"
+#include "support/filecopy.h"
+
+namespace tandrel {
+
+void Vergleiche::keepRecord(uint64_t path, uint64_t source, uint64_t target) {
+    if (newRecords_) newRecords_->push_back({path, source, target});
+}
+
+// Whether a folder on one side only was deleted on the other: by the records where the last
+// run walked it, else by its last access, as the rules of a pair without records say.
+bool Vergleiche::folderGone(const FileInfo& E, const std::string& path, bool fromSource) {
+    if (Art_ != 1 || !keptAsUndone(path).empty()) return false;
+    if (!useRecords()) {
+        const bool before =
+            lastRunExact_ ? isAfter(lastRun_, E.lastAccess) : lastRun_.tv_sec > E.lastAccess.tv_sec;
+        return before && !keptForUse(path, fromSource);
+    }
+    const auto relative = relativeOf(path);
+    // A folder the last run never walked is new.
+    if (!relative || !memory_.walked(pathHash(*relative))) return false;
+    return !keptForUse(path, fromSource);
+}
+
+// Anything below a folder of one side that is not as the last run left it in step: a file it
+// has no record of, one changed or used since, a subfolder it never walked, an entry that
+// cannot be looked at.
+bool Vergleiche::changedBelow(const std::string& folder, bool fromSource) const {
+    const auto relative = relativeOf(folder);
+    if (!relative) return true;
+    const std::string below(*relative);
+    FolderRecords records;
+    if (!memory_.recordsOf(pathHash(below), records)) return true;
+    std::vector<FileInfo> entries;
+    if (listFolder(folder, entries) != 0) return true;
+    for (const FileInfo& E : entries) {
+        if (isCopyTempName(E.name)) continue;
+        if (E.statError != 0) return true;
+        if (E.type == EntryType::Folder) {
+            if (changedBelow(folder + "/" + E.name, fromSource)) return true;
+            continue;
+        }
+        const FileRecord* r = records.find(pathHash(below + "/" + E.name));
+        if (!r || (fromSource ? r->source : r->target) != fileStamp(E)) return true;
+        if (afterLastRun(E.lastAccess)) return true;
+    }
+    return false;
+}
+
+// A folder that was a mount point at the last run and is no longer mounted, or mounted but
+// empty, is a drive missing: below it nothing is copied or deleted on either side, since the
+// side without the drive would count every file as deleted. Mount points met now are
+// remembered for the next run.
+bool Vergleiche::mountGone(const std::string& below, const FileInfo* von, const FileInfo* nach) {
+    const uint64_t folder = pathHash(below);
+    const FileInfo* sides[2] = {von, nach};
+    const std::string roots[2] = {VonDir_, NachDir_};
+    std::string missing;
+    for (int side = 0; side < 2; ++side) {
+        std::vector<uint64_t>& mounts = side == 0 ? record_.sourceMounts : record_.targetMounts;
+        const bool mounted = sides[side] && sides[side]->device != levelDevice_[side];
+        if (mounted) mounts.push_back(folder);
+        if (!memoryMatches_ || !memory_.mountedAt(side == 0, folder)) continue;
+        if (mounted && holdsEntries(roots[side] + below)) continue;
+        // Still the place of a drive for the runs to come.
+        if (!mounted) mounts.push_back(folder);
+        missing = roots[side] + below;
+    }
+    if (missing.empty()) return false;
+    refuse(missing +
+           " war beim letzten Lauf ein eingehängtes Laufwerk und ist jetzt nicht eingehängt "
+           "oder leer, darin wird in diesem Lauf nichts abgeglichen");
+    return true;
+}
+
+// Said once a run as a message; every such part is logged and makes the run incomplete.
+void Vergleiche::refuse(const std::string& problem) {
+    log(1, "]: " + problem);
+    ++Ergebnis.verweigert;
+    if (refusedShown_ || !WarnungZeigen_) return;
+    refusedShown_ = true;
+    ctx_.dialogs.showError("Warnung", problem);
+}
+
+}  // namespace tandrel

@@ -57,8 +57,7 @@ void Vergleiche::doppeltGeaendert(const FileCheck& c) {
 void Vergleiche::decided(const FileCheck& c, KopieErgebnis result, bool fromSource) {
     if (result == KopieErgebnis::Fehler) return leftOpen(c.TP);
     // A version removed while the run was under way: the next run judges what is left.
-    if (result == KopieErgebnis::Verschwunden) return;
-    ++Ergebnis.entschieden;
+    if (result != KopieErgebnis::Verschwunden) ++Ergebnis.entschieden;
     copyKept(c, fromSource, result);
 }
 

@@ -216,9 +216,15 @@ bool Vergleiche::leftOpenBefore(const FileCheck& c) const {
     return memory_.leftOpen(c.path);
 }
 
-// What a copy leaves in step; a copy not made leaves nothing to record.
+// What a copy leaves in step. A copy not made leaves the record as it was: a side changed
+// since stays changed, so an edit of the other side before the next run meets it as a
+// double change.
 void Vergleiche::copyKept(const FileCheck& c, bool fromSource, KopieErgebnis result) {
-    if (result != KopieErgebnis::Kopiert || Probelauf()) return;
+    if (Probelauf()) return;
+    if (result != KopieErgebnis::Kopiert) {
+        if (c.record) keepRecord(c.path, c.record->source, c.record->target);
+        return;
+    }
     if (fromSource)
         keepRecord(c.path, c.source.stamp, copiedStamp_);
     else
@@ -269,8 +275,9 @@ void Vergleiche::archiv(const FileCheck& c) {
         return log(6, kKeineAenderung);
     }
     because(Doppelt_ == 0 ? "Herkunft geändert" : "Archiv gesamt");
-    if (Kopiere(c.SP, c.TP, c.E.size, &c.target) == KopieErgebnis::Kopiert)
-        keepRecord(c.path, c.source.stamp, 0);
+    const KopieErgebnis result = Kopiere(c.SP, c.TP, c.E.size, &c.target);
+    if (result == KopieErgebnis::Kopiert) keepRecord(c.path, c.source.stamp, 0);
+    if (result != KopieErgebnis::Kopiert && c.record) keepRecord(c.path, c.record->source, 0);
     say(2, "]: Archiv kopiere ", c.E.name, " aus ", c.Unterverz);
 }
 

@@ -79,7 +79,7 @@ void Vergleiche::refuse(const std::string& problem) {
     ++Ergebnis.verweigert;
     if (refusedShown_ || !WarnungZeigen_) return;
     refusedShown_ = true;
-    ctx_.dialogs.showError("Warnung", problem);
+    ctx_.dialogs.showWarning("Warnung", problem);
 }
 
 }  // namespace tandrel

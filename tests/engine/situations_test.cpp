@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/fakes/enginefixture.h"
+#include "tests/fakes/situationfixture.h"
 
 namespace tandrel {
 namespace {
@@ -18,34 +18,6 @@ namespace {
 using namespace test;
 using Tree = std::map<std::string, std::string>;
 namespace fs = std::filesystem;
-
-// Runs of one pair one after the other, as a user meets them: files the test makes count as
-// untouched since each run, because the runs' clock stands years after them.
-class SituationTest : public EngineFixture {
-protected:
-    SituationTest() { clock.set(lastRunAfterFiles()); }
-
-    RunResult first(const RunParams& p) {
-        RunParams q = p;
-        q.letzte = 0;
-        q.memory = RunParams::Memory::None;
-        return run(q);
-    }
-    // The next run of the pair, a day later.
-    RunResult next(const RunParams& p, const RunResult& previous) {
-        clock.advanceSeconds(86400);
-        return runAfter(p, previous);
-    }
-    // A run after which nothing is left to do: both sides equal and nothing to do next.
-    void expectConverged(const RunParams& p, const RunResult& previous) {
-        EXPECT_EQ(tree(von()), tree(nach()));
-        const RunResult again = next(p, previous);
-        EXPECT_FALSE(again.Abbrecher);
-        EXPECT_EQ(again.Ergebnis.kopiert + again.Ergebnis.geloescht + again.Ergebnis.offen +
-                      again.Ergebnis.fehler,
-                  0);
-    }
-};
 
 TEST_F(SituationTest, AFileWhoseCopyFailedIsCopiedNextTimeNotDeleted) {
     const RunParams p = params();

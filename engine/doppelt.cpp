@@ -56,8 +56,9 @@ void Vergleiche::doppeltGeaendert(const FileCheck& c) {
 // A decision whose copy failed is still open: the next run must not settle it by age.
 void Vergleiche::decided(const FileCheck& c, KopieErgebnis result, bool fromSource) {
     if (result == KopieErgebnis::Fehler) return leftOpen(c.TP);
-    // A version removed while the run was under way: the next run judges what is left.
-    if (result != KopieErgebnis::Verschwunden) ++Ergebnis.entschieden;
+    // A version removed or changed while the run was under way: the next run judges it.
+    if (result != KopieErgebnis::Verschwunden && result != KopieErgebnis::ZielGeaendert)
+        ++Ergebnis.entschieden;
     copyKept(c, fromSource, result);
 }
 

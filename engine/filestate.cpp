@@ -1,8 +1,11 @@
 #include "engine/filestate.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/memorybytes.h"
@@ -73,6 +76,40 @@ int compareTimes(const timespec& a, const timespec& b, int64_t resolution) {
 
 bool isAfter(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+namespace {
+
+// Reads up to size bytes; fewer only at the end of the file. -1 on an error.
+ssize_t readUpTo(int fd, char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+bool sameContents(const std::string& a, const std::string& b) {
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    FileHandle first(open(a.c_str(), flags));
+    FileHandle second(open(b.c_str(), flags));
+    if (!first.isOpen() || !second.isOpen()) return false;
+    static constexpr size_t kPiece = 65536;
+    std::string x(kPiece, '\0');
+    std::string y(kPiece, '\0');
+    for (;;) {
+        const ssize_t n = readUpTo(first.fd(), x.data(), kPiece);
+        const ssize_t m = readUpTo(second.fd(), y.data(), kPiece);
+        if (n < 0 || n != m) return false;
+        if (n == 0) return true;
+        if (std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) return false;
+    }
 }
 
 // The root's entries, leftovers of interrupted copies and the folders a desktop makes on a

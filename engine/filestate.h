@@ -23,6 +23,9 @@ int64_t timeResolution(const std::string& folder);
 int compareTimes(const timespec& a, const timespec& b, int64_t resolution);
 bool isAfter(const timespec& a, const timespec& b);
 
+// Whether two regular files hold the same bytes; false when either cannot be read.
+bool sameContents(const std::string& a, const std::string& b);
+
 // Whether a folder holds anything a user put there: a drive that is not mounted leaves an
 // empty folder, and a new one holds only what the desktop makes on it. An unreadable folder
 // counts as holding entries.

@@ -81,6 +81,22 @@ bool prepareDestination(const std::string& Nach, const Vergleiche::Age* known,
     return info.type == EntryType::Folder;
 }
 
+// A version saved at the destination while the copy ran must not be overwritten unseen: the
+// copy is put in place only while the destination is still as the file check found it.
+bool changedSinceChecked(const std::string& Nach, const Vergleiche::Age* known) {
+    if (!known || known->unknown || known->folder) return false;
+    FileInfo now;
+    switch (statPath(Nach, now)) {
+        case PathState::Missing:
+            return !known->missing();
+        case PathState::Exists:
+            return known->missing() || fileStamp(now) != known->stamp;
+        case PathState::Unknown:
+            break;
+    }
+    return true;
+}
+
 }  // namespace
 
 KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse,
@@ -167,6 +183,10 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
 
     // A cancelled copy leaves the destination as it was.
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
+    if (changedSinceChecked(Nach, nachAge)) {
+        log(2, "]: Nicht kopiert, Ziel seit der Prüfung verändert: " + Nach);
+        return KopieErgebnis::ZielGeaendert;
+    }
     if ((error = to.place(Nach)) != 0) return copyError(kCopy, Von, Nach, error);
     destination.replaced();
     copiedStamp_ = fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);

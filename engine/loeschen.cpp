@@ -42,6 +42,7 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
         case KopieErgebnis::Uebersprungen:
         case KopieErgebnis::Fehler:
         case KopieErgebnis::Verschwunden:
+        case KopieErgebnis::ZielGeaendert:
             return;
     }
     removeFile(Datei);

@@ -57,6 +57,13 @@ struct RunMemoryWriter::State {
         put<uint64_t>(hashes.size());
         append(reinterpret_cast<const char*>(hashes.data()), hashes.size() * 8);
     }
+    void putMounts(const std::vector<RunMemory::Mount>& mounts) {
+        put<uint64_t>(mounts.size() * 2);
+        for (const RunMemory::Mount& mount : mounts) {
+            put(mount.folder);
+            put(mount.fs);
+        }
+    }
     void append(const char* data, size_t size) {
         sum.add(data, size);
         written += size;
@@ -122,8 +129,8 @@ int RunMemoryWriter::finish(const RunMemory& m) {
     s.put<uint8_t>(m.recorded ? 1 : 0);
     s.put(m.sourceFs);
     s.put(m.targetFs);
-    s.putHashes(m.sourceMounts);
-    s.putHashes(m.targetMounts);
+    s.putMounts(m.sourceMounts);
+    s.putMounts(m.targetMounts);
     // A folder walked twice (a root inside the other) keeps its first place.
     std::stable_sort(s.folders.begin(), s.folders.end(),
                      [](const auto& a, const auto& b) { return a.hash < b.hash; });

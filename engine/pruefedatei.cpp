@@ -31,6 +31,7 @@ const std::string kZugriffNachSync =
     "]:                Zugriff nach letztem Sync, trotz gelöscht unter ";
 const std::string kNichtGeloescht = "]:                Nicht gelöscht, ";
 const std::string kGedaechtnis = "]:              Laut Gedächtnis des letzten Laufs: ";
+const std::string kNeu = "beim letzten Lauf nicht vorhanden";
 
 }  // namespace
 
@@ -101,8 +102,11 @@ void Vergleiche::byRecord(const FileCheck& c, const FileRecord& r) {
     const bool sourceChanged = c.source.stamp != r.source;
     const bool targetChanged = c.target.stamp != r.target;
     if (!c.source.missing() && !c.target.missing()) {
-        if ((!sourceChanged && !targetChanged) ||
-            (sourceChanged && targetChanged && sameVersion(c))) {
+        // Both saved alike (one file copied to both sides): equal sizes and times within one
+        // clock tick are not enough to tell, the bytes are.
+        const bool savedAlike =
+            sourceChanged && targetChanged && sameVersion(c) && sameContents(c.SP, c.TP);
+        if ((!sourceChanged && !targetChanged) || savedAlike) {
             keepRecord(c.path, c.source.stamp, c.target.stamp);
             return log(6, kKeineAenderung);
         }
@@ -147,6 +151,8 @@ void Vergleiche::byClock(const FileCheck& c) {
         const bool fromSource = target.missing();
         const Age& here = fromSource ? source : target;
         const bool used = usedSince(here);
+        // The records name every file the last run left in step: one they lack is new.
+        if (useRecords() && !used) return oneSided(c, fromSource, false, kNeu);
         return oneSided(
             c, fromSource, used,
             used ? std::string() : keptAsNew(fromSource ? c.SP : c.TP, here.lastAccess));

@@ -48,28 +48,38 @@ bool Vergleiche::changedBelow(const std::string& folder, bool fromSource) const 
 }
 
 // A folder that was a mount point at the last run and is no longer mounted, or mounted but
-// empty, is a drive missing: below it nothing is copied or deleted on either side, since the
-// side without the drive would count every file as deleted. Mount points met now are
-// remembered for the next run.
+// empty, is a drive missing; another drive there never had the files the last run saw. Below
+// it nothing is copied or deleted on either side this time, since every file the drive lacks
+// would count as deleted. The next run finds the files below without records (new: copied,
+// never deleted) once a drive is there. Mount points met now are remembered.
 bool Vergleiche::mountGone(const std::string& below, const FileInfo* von, const FileInfo* nach) {
     const uint64_t folder = pathHash(below);
     const FileInfo* sides[2] = {von, nach};
     const std::string roots[2] = {VonDir_, NachDir_};
-    std::string missing;
+    std::string problem;
     for (int side = 0; side < 2; ++side) {
-        std::vector<uint64_t>& mounts = side == 0 ? record_.sourceMounts : record_.targetMounts;
+        auto& mounts = side == 0 ? record_.sourceMounts : record_.targetMounts;
+        const std::string path = roots[side] + below;
         const bool mounted = sides[side] && sides[side]->device != levelDevice_[side];
-        if (mounted) mounts.push_back(folder);
-        if (!memoryMatches_ || !memory_.mountedAt(side == 0, folder)) continue;
-        if (mounted && holdsEntries(roots[side] + below)) continue;
-        // Still the place of a drive for the runs to come.
-        if (!mounted) mounts.push_back(folder);
-        missing = roots[side] + below;
+        const uint64_t fs = mounted ? fileSystemId(path) : 0;
+        if (mounted) mounts.push_back({folder, fs});
+        const uint64_t was = memoryMatches_ ? memory_.mountedAt(side == 0, folder) : 0;
+        if (was == 0) continue;
+        if (mounted && fs != was && fs != 0) {
+            problem = path +
+                      " ist ein anderes Laufwerk als beim letzten Lauf, darin wird in "
+                      "diesem Lauf nichts abgeglichen";
+            continue;
+        }
+        if (mounted && holdsEntries(path)) continue;
+        // Still the place of that drive for the runs to come.
+        if (!mounted) mounts.push_back({folder, was});
+        problem = path +
+                  " war beim letzten Lauf ein eingehängtes Laufwerk und ist jetzt nicht "
+                  "eingehängt oder leer, darin wird in diesem Lauf nichts abgeglichen";
     }
-    if (missing.empty()) return false;
-    refuse(missing +
-           " war beim letzten Lauf ein eingehängtes Laufwerk und ist jetzt nicht eingehängt "
-           "oder leer, darin wird in diesem Lauf nichts abgeglichen");
+    if (problem.empty()) return false;
+    refuse(problem);
     return true;
 }
 

@@ -44,6 +44,21 @@ bool decodeFirstForm(std::string_view bytes, RunMemory& m) {
            r.getHashes(m.failed) && r.getHashes(m.open) && r.done();
 }
 
+bool getMounts(ByteReader& r, std::vector<RunMemory::Mount>& mounts) {
+    std::vector<uint64_t> flat;
+    if (!r.getHashes(flat) || flat.size() % 2 != 0) return false;
+    mounts.clear();
+    for (size_t i = 0; i < flat.size(); i += 2) mounts.push_back({flat[i], flat[i + 1]});
+    return true;
+}
+
+void sortUnique(std::vector<RunMemory::Mount>& mounts) {
+    const auto less = [](const auto& a, const auto& b) { return a.folder < b.folder; };
+    std::stable_sort(mounts.begin(), mounts.end(), less);
+    const auto same = [](const auto& a, const auto& b) { return a.folder == b.folder; };
+    mounts.erase(std::unique(mounts.begin(), mounts.end(), same), mounts.end());
+}
+
 // The part after the records: everything but the records themselves.
 bool decodeTail(std::string_view tail, RunMemory& m) {
     ByteReader r(tail);
@@ -52,7 +67,7 @@ bool decodeTail(std::string_view tail, RunMemory& m) {
     if (!r.getText(m.key) || !r.get(m.letzte) || !r.getTime(m.start) || !r.getTime(m.end) ||
         !r.get(m.sourceFiles) || !r.get(m.targetFiles) || !r.getHashes(m.failed) ||
         !r.getHashes(m.open) || !r.get(recorded) || !r.get(m.sourceFs) || !r.get(m.targetFs) ||
-        !r.getHashes(m.sourceMounts) || !r.getHashes(m.targetMounts) || !r.get(count) ||
+        !getMounts(r, m.sourceMounts) || !getMounts(r, m.targetMounts) || !r.get(count) ||
         count > tail.size() / sizeof(RunMemory::Folder))
         return false;
     m.recorded = recorded != 0;
@@ -167,8 +182,12 @@ bool RunMemory::leftOpen(uint64_t hash) const {
     return contains(open, hash);
 }
 
-bool RunMemory::mountedAt(bool source, uint64_t folder) const {
-    return contains(source ? sourceMounts : targetMounts, folder);
+uint64_t RunMemory::mountedAt(bool source, uint64_t folder) const {
+    const std::vector<Mount>& mounts = source ? sourceMounts : targetMounts;
+    const auto it =
+        std::lower_bound(mounts.begin(), mounts.end(), Mount{folder, 0},
+                         [](const Mount& a, const Mount& b) { return a.folder < b.folder; });
+    return it != mounts.end() && it->folder == folder ? it->fs : 0;
 }
 
 bool RunMemory::walked(uint64_t folder) const {

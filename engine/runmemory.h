@@ -54,13 +54,19 @@ struct RunMemory {
     bool recorded = false;
     uint64_t sourceFs = 0;  // the file system of each root (fileSystemId)
     uint64_t targetFs = 0;
-    std::vector<uint64_t> sourceMounts;  // folders below a root that were mount points
-    std::vector<uint64_t> targetMounts;
+    // Folders below a root that were mount points, with the file system mounted there.
+    struct Mount {
+        uint64_t folder = 0;
+        uint64_t fs = 0;
+    };
+    std::vector<Mount> sourceMounts;
+    std::vector<Mount> targetMounts;
 
     bool wrote(uint64_t hash) const;
     bool failedAt(uint64_t hash) const;
     bool leftOpen(uint64_t hash) const;
-    bool mountedAt(bool source, uint64_t folder) const;
+    // The file system mounted at that folder (pathHash) at the run; 0 for none.
+    uint64_t mountedAt(bool source, uint64_t folder) const;
     // Whether the run walked that folder (pathHash of "/sub", "" for the roots) and left its
     // files in step; records gets them.
     bool walked(uint64_t folder) const;

@@ -79,7 +79,8 @@ struct VergleicheParams {
 };
 
 // Verschwunden: the origin was gone when the copy opened it (removed since it was listed).
-enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler, Verschwunden };
+// ZielGeaendert: the destination changed since the file check looked at it; left as it is.
+enum class KopieErgebnis { Kopiert, Abgelehnt, Uebersprungen, Fehler, Verschwunden, ZielGeaendert };
 
 // One sync run of one pair, on a thread of its own. Created on the main thread, started once
 // its end notification is attached; after the notification has run on the main thread the

@@ -34,7 +34,7 @@ TEST(RunMemoryFile, KeepsWhatARunLeftAndKnowsItsPair) {
     m.recorded = true;
     m.sourceFs = 11;
     m.targetFs = 12;
-    m.targetMounts = {pathHash("/photos")};
+    m.targetMounts = {{pathHash("/photos"), 77}};
     m.seal();
     // A run of 100,000 files in 100 folders, written folder by folder as a walk leaves them.
     RunMemoryWriter writer;
@@ -70,8 +70,8 @@ TEST(RunMemoryFile, KeepsWhatARunLeftAndKnowsItsPair) {
     EXPECT_TRUE(read.recorded);
     EXPECT_EQ(read.sourceFs, 11u);
     EXPECT_EQ(read.targetFs, 12u);
-    EXPECT_TRUE(read.mountedAt(false, pathHash("/photos")));
-    EXPECT_FALSE(read.mountedAt(true, pathHash("/photos")));
+    EXPECT_EQ(read.mountedAt(false, pathHash("/photos")), 77u);
+    EXPECT_EQ(read.mountedAt(true, pathHash("/photos")), 0u);
 
     // Each folder's records, read when asked for.
     EXPECT_TRUE(read.walked(pathHash("")));

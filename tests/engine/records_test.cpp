@@ -43,22 +43,32 @@ private:
     std::string was_;
 };
 
-// A file system of its own at a folder, as a drive is; removed again at the end.
+// A file system of its own, as a drive is: mounted at a folder, and plugged in (bound) at
+// another and pulled out again as often as a test likes, keeping its files meanwhile.
 class Drive {
 public:
-    explicit Drive(const std::string& folder) : folder_(folder) {
+    explicit Drive(const std::string& folder) : store_(folder) {
         fs::create_directories(folder);
         mounted_ = mount("tandrel-test", folder.c_str(), "tmpfs", 0, "size=4m") == 0;
     }
-    ~Drive() { unplug(); }
+    ~Drive() {
+        unplug();
+        if (mounted_) umount2(store_.c_str(), MNT_DETACH);
+    }
     bool mounted() const { return mounted_; }
+    void plug(const std::string& at) {
+        fs::create_directories(at);
+        ASSERT_EQ(mount(store_.c_str(), at.c_str(), nullptr, MS_BIND, nullptr), 0);
+        at_ = at;
+    }
     void unplug() {
-        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-        mounted_ = false;
+        if (!at_.empty()) umount2(at_.c_str(), MNT_DETACH);
+        at_.clear();
     }
 
 private:
-    std::string folder_;
+    std::string store_;
+    std::string at_;
     bool mounted_ = false;
 };
 
@@ -296,6 +306,27 @@ TEST_F(RecordTest, AFailedCopyThenAnEditOnTheOtherSideIsADoubleChange) {
     EXPECT_EQ(readFile(nach("f.txt")), "target edit");
 }
 
+// The user saves the target's version while the run asks about it: the answer's copy does
+// not overwrite that save, and the next run asks again.
+TEST_F(RecordTest, AVersionSavedWhileTheRunAsksIsNotOverwritten) {
+    const RunParams p = params();
+    const RunResult r1 = inStep(p);
+    writeFile(von("f.txt"), "source");
+    writeFile(nach("f.txt"), "target");
+    dialogs.doubleChangeAnswers = {DoubleChangeAnswer::Ja};
+    dialogs.onDoubleChange = [this] { writeFile(nach("f.txt"), "saved meanwhile"); };
+    const RunResult r2 = next(p, r1);
+    dialogs.onDoubleChange = nullptr;
+    EXPECT_EQ(readFile(nach("f.txt")), "saved meanwhile");
+    EXPECT_EQ(readFile(von("f.txt")), "source");
+    EXPECT_EQ(r2.Ergebnis.kopiert, 0);
+    EXPECT_TRUE(
+        logged(lineOf(r2, 2, "Nicht kopiert, Ziel seit der Prüfung verändert: " + nach("f.txt"))));
+    const RunResult r3 = next(p, r2);
+    EXPECT_EQ(r3.Ergebnis.offen, 1);
+    EXPECT_EQ(readFile(nach("f.txt")), "saved meanwhile");
+}
+
 // One-way and archive pairs copy what the last run failed to copy and what a new target lacks,
 // however old it is.
 TEST_F(RecordTest, OneWayAndArchivePairsCatchUp) {
@@ -335,18 +366,20 @@ TEST_F(RecordTest, OneWayAndArchivePairsCatchUp) {
 }
 
 // A drive below a root that is unplugged leaves an empty folder: nothing below it is deleted
-// on either side, and once it is back the pair converges with nothing lost.
+// on either side, and once it is back the pair converges with nothing lost. Another drive in
+// its place never had its files: they are copied onto it, not deleted from the source.
 TEST_F(RecordTest, AMountPointNoLongerMountedDeletesNothing) {
     const RunParams p = params();
     file(von("photos/a.jpg"), "a");
     file(von("photos/b.jpg"), "b");
     file(von("note.txt"), "n");
-    auto drive = std::make_unique<Drive>(nach("photos"));
-    if (!drive->mounted()) GTEST_SKIP() << "mounting needs root";
+    Drive drive(dir / "drive");
+    if (!drive.mounted()) GTEST_SKIP() << "mounting needs root";
+    drive.plug(nach("photos"));
     const RunResult r1 = first(p);
     ASSERT_EQ(readFile(nach("photos/a.jpg")), "a");
 
-    drive->unplug();  // the drive's files are gone, its folder stays
+    drive.unplug();  // the drive's files are gone, its folder stays
     const RunResult r2 = next(p, r1);
     EXPECT_GT(r2.Ergebnis.verweigert, 0);
     EXPECT_EQ(r2.Ergebnis.geloescht, 0);
@@ -360,15 +393,28 @@ TEST_F(RecordTest, AMountPointNoLongerMountedDeletesNothing) {
     EXPECT_GT(r3.Ergebnis.verweigert, 0);
     EXPECT_EQ(readFile(von("photos/b.jpg")), "b");
 
-    // Plugged in again, with the files it had.
-    drive = std::make_unique<Drive>(nach("photos"));
-    file(nach("photos/a.jpg"), "a");
-    file(nach("photos/b.jpg"), "b");
+    // Plugged in again, one photo deleted from it meanwhile.
+    drive.plug(nach("photos"));
+    fs::remove(nach("photos/b.jpg"));
     const RunResult r4 = next(p, r3);
     EXPECT_EQ(r4.Ergebnis.verweigert, 0);
     EXPECT_EQ(readFile(von("photos/a.jpg")), "a");
-    EXPECT_EQ(readFile(nach("photos/b.jpg")), "b");
-    expectConverged(p, r4);
+    EXPECT_EQ(readFile(nach("photos/b.jpg")), "b");  // copied, not deleted
+    const RunResult r4b = expectConverged(p, r4);
+
+    // Another drive in its place, holding none of the photos.
+    Drive other(dir / "other");
+    drive.unplug();
+    other.plug(nach("photos"));
+    file(nach("photos/c.jpg"), "c");
+    RunResult r5 = next(p, r4b);
+    EXPECT_GT(r5.Ergebnis.verweigert, 0);
+    EXPECT_TRUE(warned(nach("photos") + " ist ein anderes Laufwerk als beim letzten Lauf"));
+    r5 = next(p, r5);
+    EXPECT_EQ(r5.Ergebnis.geloescht, 0);
+    EXPECT_EQ(tree(von("photos")), (Tree{{"a.jpg", "a"}, {"b.jpg", "b"}, {"c.jpg", "c"}}));
+    expectConverged(p, r5);
+    other.unplug();
 }
 
 // Two drives used in turn at the target's place: the second never had the first one's files,

@@ -37,6 +37,7 @@ public:
 
     DoubleChangeAnswer askDoubleChange(const std::string& title, const std::string& text) override {
         record({"doublechange", title, text});
+        if (onDoubleChange) onDoubleChange();
         std::lock_guard lock(mutex_);
         if (doubleChangeAnswers.empty()) return DoubleChangeAnswer::Closed;
         const DoubleChangeAnswer answer = doubleChangeAnswers.front();
@@ -72,6 +73,7 @@ public:
     std::deque<std::string> chosenFiles;                 // cancelled when run out
     std::deque<bool> goAheadAnswers;                     // "Nein" when run out
     std::function<void()> onLogFailure;
+    std::function<void()> onDoubleChange;  // while the question is open
 
 private:
     void record(Shown s) {

@@ -21,14 +21,16 @@ protected:
         clock.advanceSeconds(86400);
         return runAfter(p, previous);
     }
-    // A run after which nothing is left to do: both sides equal and nothing to do next.
-    void expectConverged(const RunParams& p, const RunResult& previous) {
+    // A run after which nothing is left to do: both sides equal and nothing to do next. The
+    // run that checked it, for the runs after it.
+    RunResult expectConverged(const RunParams& p, const RunResult& previous) {
         EXPECT_EQ(tree(von()), tree(nach()));
         const RunResult again = next(p, previous);
         EXPECT_FALSE(again.Abbrecher);
         EXPECT_EQ(again.Ergebnis.kopiert + again.Ergebnis.geloescht + again.Ergebnis.offen +
                       again.Ergebnis.fehler + again.Ergebnis.verweigert,
                   0);
+        return again;
     }
 };
 

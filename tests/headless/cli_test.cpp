@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -333,7 +334,8 @@ TEST_F(CliTest, HelpAndVersionExplainTheProgram) {
               std::string("--answer=ANTWORT"), std::string("--allow-mass-delete"),
               std::string("--dry-run"), std::string("ignorieren  nichts tun"),
               std::string("  0  alle Läufe vollständig beendet\n"),
-              std::string("  1  ein Lauf wurde abgebrochen oder nicht gestartet, oder er hat einen Teil ausgelassen,\n"),
+              std::string("  1  ein Lauf wurde abgebrochen oder nicht gestartet, oder er hat einen "
+                          "Teil ausgelassen,\n"),
               std::string("  2  falscher Aufruf"),
               std::string("  3  beendet, aber mit Fehlern oder offenen doppelten Änderungen\n"),
               std::string("TANDREL_HOME"), "jetzt " + dir.path() + "\n",
@@ -527,6 +529,44 @@ TEST_F(CliTest, AnEmptiedSideIsRefusedUnlessAllowed) {
     EXPECT_EQ(allowed.status, 0) << allowed.err;
     EXPECT_FALSE(fileExists(dir / "von/a"));
     EXPECT_THAT(allowed.out, HasSubstr("(0 kopiert, 3 gelöscht, 0 offen, 0 Fehler)"));
+}
+
+// A drive that the last run saw below the target is missing: nothing of the source's files
+// there is deleted, the run says so and ends with 1; plugged in again, the pair converges.
+TEST_F(CliTest, AMissingDriveBelowTheTargetDeletesNothingAndEndsWithOne) {
+    const std::string path = job(1);
+    const std::string store = dir / "drive";
+    const std::string photos = dir / "nach/photos";
+    std::filesystem::create_directories(store);
+    std::filesystem::create_directories(photos);
+    if (mount("tandrel-test", store.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "mounting needs root";
+    const auto plug = [&] {
+        return mount(store.c_str(), photos.c_str(), nullptr, MS_BIND, nullptr);
+    };
+    ASSERT_EQ(plug(), 0);
+    std::filesystem::create_directories(dir / "von/photos");
+    for (const char* name : {"a.jpg", "b.jpg"}) writeFile(dir / "von/photos/" + name, name);
+    writeFile(dir / "von/note.txt", "n");
+    const Result first = tandrel({"--run", path});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(fileExists(photos + "/a.jpg"));
+
+    umount2(photos.c_str(), MNT_DETACH);
+    const Result missing = tandrel({"--run", path});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err,
+                HasSubstr(photos + " war beim letzten Lauf ein eingehängtes Laufwerk"));
+    EXPECT_TRUE(fileExists(dir / "von/photos/a.jpg"));
+    EXPECT_TRUE(fileExists(dir / "von/photos/b.jpg"));
+
+    EXPECT_EQ(plug(), 0);
+    const Result back = tandrel({"--run", path});
+    umount2(photos.c_str(), MNT_DETACH);
+    umount2(store.c_str(), MNT_DETACH);
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(fileExists(dir / "von/photos/a.jpg"));
+    EXPECT_TRUE(fileExists(dir / "von/photos/b.jpg"));
 }
 
 TEST_F(CliTest, ADryRunPrintsThePlanAndChangesNothing) {

@@ -84,13 +84,13 @@ bool prepareDestination(const std::string& Nach, const Vergleiche::Age* known,
 // A version saved at the destination while the copy ran must not be overwritten unseen: the
 // copy is put in place only while the destination is still as the file check found it.
 bool changedSinceChecked(const std::string& Nach, const Vergleiche::Age* known) {
-    if (!known || known->unknown || known->folder) return false;
+    if (!known || known->unknown || known->folder || known->missing()) return false;
     FileInfo now;
     switch (statPath(Nach, now)) {
         case PathState::Missing:
-            return !known->missing();
+            return true;
         case PathState::Exists:
-            return known->missing() || fileStamp(now) != known->stamp;
+            return fileStamp(now) != known->stamp;
         case PathState::Unknown:
             break;
     }
@@ -131,6 +131,11 @@ void Vergleiche::tally(KopieErgebnis result, const std::string& Nach) {
     if (result != KopieErgebnis::Kopiert || !relativeOf(Nach)) return;
     ++Ergebnis.kopiert;
     ++(isBelow(Nach, NachDir_) ? copiedIntoTarget_ : copiedIntoSource_);
+}
+
+KopieErgebnis Vergleiche::destinationChanged(const std::string& Nach) {
+    log(2, "]: Nicht kopiert, Ziel seit der Prüfung verändert: " + Nach);
+    return KopieErgebnis::ZielGeaendert;
 }
 
 std::string Vergleiche::directionOf(const std::string& Nach) const {
@@ -183,11 +188,12 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
 
     // A cancelled copy leaves the destination as it was.
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
-    if (changedSinceChecked(Nach, nachAge)) {
-        log(2, "]: Nicht kopiert, Ziel seit der Prüfung verändert: " + Nach);
-        return KopieErgebnis::ZielGeaendert;
-    }
-    if ((error = to.place(Nach)) != 0) return copyError(kCopy, Von, Nach, error);
+    // A destination found missing is placed only while still missing, which the placing
+    // itself tells; one found present is looked at again.
+    const bool onlyNew = nachAge && nachAge->missing();
+    if (!onlyNew && changedSinceChecked(Nach, nachAge)) return destinationChanged(Nach);
+    if ((error = to.place(Nach, onlyNew)) == EEXIST && onlyNew) return destinationChanged(Nach);
+    if (error != 0) return copyError(kCopy, Von, Nach, error);
     destination.replaced();
     copiedStamp_ = fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);
     return KopieErgebnis::Kopiert;

@@ -302,6 +302,7 @@ private:
                      bool sparse);
     int setDate(const timespec& sourceTime, int to);
     KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach, int error);
+    KopieErgebnis destinationChanged(const std::string& Nach);
     void tally(KopieErgebnis result, const std::string& Nach);
     std::string directionOf(const std::string& Nach) const;
 

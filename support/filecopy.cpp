@@ -224,11 +224,12 @@ bool CloseReports::closeReportsNothing(const std::string& folder, int fd) {
     return answer_;
 }
 
-int CopyTarget::place(const std::string& destination) {
+int CopyTarget::place(const std::string& destination, bool onlyNew) {
     const bool localDisk =
         unnamed_ && (reports_ ? reports_->closeReportsNothing(folderOf(destination), file_.fd())
                               : closeReportsNothing(file_.fd()));
-    if (localDisk && linkUnnamed(destination) == 0) {
+    const int linked = localDisk ? linkUnnamed(destination) : ENOTSUP;
+    if (linked == 0) {
         // A new destination at once, as the close cannot fail there; should it all the same,
         // the name goes again.
         if (const int closed = file_.close(); closed != 0) {
@@ -237,6 +238,8 @@ int CopyTarget::place(const std::string& destination) {
         }
         return 0;
     }
+    struct stat st {};
+    if (onlyNew && (linked == EEXIST || lstat(destination.c_str(), &st) == 0)) return EEXIST;
     if (unnamed_) {
         const int error = nameUnnamed(destination);
         if (error != 0) return error;

@@ -52,8 +52,9 @@ public:
     // name. Network and user-space file systems report write errors only at close, so there the
     // file is closed and the result checked before it takes the name: an error leaves the
     // destination as it was. On a local disk, whose close reports nothing, a new destination
-    // is linked at once.
-    int place(const std::string& destination);
+    // is linked at once. With onlyNew, a destination that exists by now is left as it is and
+    // EEXIST returned.
+    int place(const std::string& destination, bool onlyNew = false);
 
 private:
     int createNamed(const std::string& destination, mode_t mode);

@@ -600,3 +600,27 @@ TEST(CopyOrdersTest, ACollisionOnlyEverRefusesACopy) {
 
 }  // namespace
 }  // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+// A copy meant for a new destination never replaces a file saved there while it was written.
+TEST(CopyTargetTest, APlaceForANewFileLeavesOneThatAppearedMeanwhile) {
+    test::TempDir dir;
+    for (const bool appeared : {false, true}) {
+        SCOPED_TRACE(appeared ? "a file appeared" : "still free");
+        const std::string destination = dir / (appeared ? "taken" : "free");
+        CopyTarget to;
+        ASSERT_EQ(to.create(destination, 0644), 0);
+        ASSERT_EQ(writeAll(to.fd(), "copy", 4), 0);
+        if (appeared) test::writeFile(destination, "saved meanwhile");
+        EXPECT_EQ(to.place(destination, true), appeared ? EEXIST : 0);
+        EXPECT_EQ(test::readFile(destination), appeared ? "saved meanwhile" : "copy");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+}  // namespace
+}  // namespace tandrel

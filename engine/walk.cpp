@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/vergleiche.h"
@@ -45,6 +46,7 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
         const uint64_t levelKey = pathHash(UnterverzIn);
         FolderRecords records;
         std::vector<FileRecord> inStep;
+        if (writer_.isOpen()) inStep.reserve(std::max(sources.size(), targets.size()));
         if (useRecords()) memory_.recordsOf(levelKey, records);
         targets_ = &targets;
         renamedInLevel_ = false;

@@ -208,8 +208,11 @@ TEST_F(RecordTest, AOneSidedFileIsJudgedByItsRecord) {
         {"deleted in the source, read on the target without moving its access time",
          [this] {
              fs::remove(von("f.txt"));
-             (void)readFile(nach("f.txt"));
-             setTimes(nach("f.txt"), {kOld, 123});
+             // As on a relatime or noatime mount: read without moving any time of the file.
+             const int fd = open(nach("f.txt").c_str(), O_RDONLY | O_NOATIME);
+             char byte = 0;
+             EXPECT_EQ(read(fd, &byte, 1), 1);
+             close(fd);
          },
          {{"keep.txt", "k"}}},
         {"deleted on the target, edited in the source since",

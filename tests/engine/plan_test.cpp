@@ -153,6 +153,41 @@ TEST_F(PlanTest, ADeletionIsNotMadeWhenItsFileChangedAfterTheWalk) {
     EXPECT_EQ(r.Ergebnis.geloescht, 1);
 }
 
+// The name came back on the other side after the walk: the deletion would carry over a
+// removal that no longer holds, so it is left for the next run to judge.
+TEST_F(PlanTest, ADeletionIsNotMadeWhenItsNameAppearedOnTheOtherSideAfterTheWalk) {
+    struct Case {
+        const char* name;
+        std::string planned;   // below von, missing in nach when the walk passes
+        std::string appeared;  // below nach, made once the walk is done
+    };
+    const Case cases[] = {
+        {"a file", "a.txt", "a.txt"},
+        {"a folder", "old/x.txt", "old/neu.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        file(von(c.planned), "von");
+        file(von("keep.txt"), "k");
+        file(nach("keep.txt"), "k");
+        RunParams p = params();
+        p.letzte = lastRunAfterFiles();
+        clock.set(lastRunAfterFiles());
+        context.levelWalked = [&](const std::string& Unterverz) {
+            if (Unterverz == "/") file(nach(c.appeared), "nach");
+        };
+        const RunResult r = run(p);
+        context.levelWalked = nullptr;
+        EXPECT_EQ(readFile(von(c.planned)), "von");
+        EXPECT_EQ(readFile(nach(c.appeared)), "nach");
+        const std::string top = c.planned.substr(0, c.planned.find('/'));
+        EXPECT_TRUE(
+            logged(lineOf(r, 2, "Nicht gelöscht, seit der Prüfung verändert: " + von(top))));
+        EXPECT_EQ(r.Ergebnis.geloescht, 0);
+    }
+}
+
 TEST_F(PlanTest, DeletingMostOfASideIsAskedFirst) {
     struct Case {
         const char* name;
@@ -201,18 +236,61 @@ TEST_F(PlanTest, DeletingMostOfASideIsAskedFirst) {
     }
 }
 
-TEST_F(PlanTest, ADeletedFolderCountsWithItsFiles) {
-    for (int i = 0; i < 12; ++i) file(nach("old/f" + std::to_string(i)), "x");
-    file(von("keep.txt"), "k");
-    file(nach("keep.txt"), "k");
-    RunParams p = params();
-    p.letzte = lastRunAfterFiles();
-    const RunResult r = run(p);
-    ASSERT_FALSE(dialogs.shown().empty());
-    EXPECT_THAT(dialogs.shown().back().text,
-                ::testing::HasSubstr("12 von 13 Dateien in " + dir / "nach löschen"));
-    EXPECT_TRUE(r.Abbrecher);
-    EXPECT_TRUE(fileExists(nach("old/f0")));
+// The limit is about files: a removed folder counts with every file below it, and neither it
+// nor its subfolders count as files.
+TEST_F(PlanTest, ADeletedFolderCountsWithItsFilesAndNotItsFolders) {
+    struct Case {
+        const char* name;
+        bool fromSource;                 // the folder is gone from the target, else the source
+        std::vector<std::string> files;  // below the removed folder "old"
+        int kept;                        // files on both sides
+        std::string question;            // empty: not asked
+    };
+    std::vector<std::string> flat;    // 12 files
+    std::vector<std::string> nested;  // 12 files in three levels of subfolders
+    std::vector<std::string> spread;  // 9 files in 12 subfolders, 3 of them empty
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = std::to_string(i);
+        flat.push_back("f" + n);
+        nested.push_back((i < 4 ? "a/f" : i < 8 ? "b/f" : "b/c/f") + n);
+        spread.push_back("d" + n + (i < 9 ? "/f" : "/"));
+    }
+    const Case cases[] = {
+        {"flat", false, flat, 1, "12 von 13 Dateien in " + dir / "nach löschen"},
+        {"nested", false, nested, 1, "12 von 13 Dateien in " + dir / "nach löschen"},
+        {"nested, in the source", true, nested, 1, "12 von 13 Dateien in " + dir / "von löschen"},
+        {"many folders, few files", false, spread, 10, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        const std::string side = c.fromSource ? von() : nach();
+        for (const std::string& f : c.files) {
+            if (f.back() == '/')
+                folder(side + "old/" + f);
+            else
+                file(side + "old/" + f, "x");
+        }
+        for (int i = 0; i < c.kept; ++i) {
+            const std::string name = "keep" + std::to_string(i) + ".txt";
+            file(von(name), "k");
+            file(nach(name), "k");
+        }
+        RunParams p = params();
+        p.letzte = lastRunAfterFiles();
+        const size_t shownBefore = dialogs.shown().size();
+        const RunResult r = run(p);
+        const auto shown = dialogs.shown();
+        const bool asked = shown.size() > shownBefore;
+        EXPECT_EQ(asked, !c.question.empty());
+        if (asked && !c.question.empty()) {
+            EXPECT_EQ(shown.back().kind, "goahead");
+            EXPECT_THAT(shown.back().text, ::testing::HasSubstr(c.question));
+        }
+        // Asked and refused: nothing is removed.
+        EXPECT_EQ(r.Abbrecher, asked);
+        EXPECT_EQ(fileExists(side + "old"), asked);
+    }
 }
 
 }  // namespace

@@ -412,6 +412,38 @@ TEST_F(RunTest, TheWalkNeverEntersOneRootFromTheOther) {
     EXPECT_TRUE(logged("(6)Vergl[1]: Übergangen, Verzeichnis des Paares: " + von("ziel")));
 }
 
+// A two-way pair walks the target as well, so the source can be met from the target's side.
+// Seen from the outer root, the inner one is missing on the other side: a pair that ran
+// before would take it as deleted there and remove it.
+TEST_F(RunTest, ATwoWayWalkNeverEntersOneRootFromTheOther) {
+    struct Case {
+        const char* name;
+        std::string outer;
+        std::string inner;
+        bool sourceInside;
+    };
+    const Case cases[] = {
+        {"target inside the source", von(), von("ziel"), false},
+        {"source inside the target", nach(), nach("quelle"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        file(c.outer + "a.txt", "A");
+        file(c.inner + "/a.txt", "A");
+        const Tree before = tree(c.outer);
+        RunParams p = params();
+        p.letzte = lastRunAfterFiles();
+        (c.sourceInside ? p.von : p.nach) = c.inner;
+        (c.sourceInside ? p.nach : p.von) = c.outer.substr(0, c.outer.size() - 1);
+        const RunResult r = run(p);
+        EXPECT_FALSE(r.Abbrecher);
+        EXPECT_EQ(tree(c.outer), before);
+        EXPECT_EQ(r.Ergebnis.kopiert + r.Ergebnis.geloescht, 0);
+        EXPECT_TRUE(logged(lineOf(r, 6, "Übergangen, Verzeichnis des Paares: " + c.inner)));
+    }
+}
+
 TEST_F(RunTest, AnArchiveInsideTheSourceNeverArchivesEarlierArchives) {
     file(von("a.txt"), "A");
     RunParams p = params();

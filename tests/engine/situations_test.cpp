@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "tests/fakes/situationfixture.h"
@@ -221,32 +222,54 @@ TEST_F(SituationTest, AFolderRemovedAfterARunListedItIsRemovedFromTheOtherSide) 
     expectConverged(p, r2);
 }
 
-TEST_F(SituationTest, AnEmptiedTargetIsRefusedUntilTheUserAllowsIt) {
-    const RunParams p = params();
-    file(von("a.txt"), "a");
-    file(von("sub/b.txt"), "b");
-    const RunResult r1 = first(p);
-    ASSERT_EQ(tree(nach()), tree(von()));
+TEST_F(SituationTest, AnEmptiedSideIsRefusedUntilTheUserAllowsIt) {
+    struct Case {
+        const char* name;
+        bool sourceEmptied;
+    };
+    // Names only: reading a copy would count as using it, and a used file is not deleted.
+    const auto names = [](const std::string& root) {
+        std::set<std::string> result;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            result.insert(entry.path().lexically_relative(root).string());
+        return result;
+    };
+    const std::set<std::string> all = {"a.txt", "sub", "sub/b.txt"};
+    for (const Case c : {Case{"target", false}, Case{"source", true}}) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        fs::remove_all(dir / "Laeufe");
+        const RunParams p = params();
+        const std::string emptied = c.sourceEmptied ? von() : nach();
+        const std::string kept = c.sourceEmptied ? nach() : von();
+        file(von("a.txt"), "a");
+        file(von("sub/b.txt"), "b");
+        const RunResult r1 = first(p);
+        ASSERT_EQ(names(nach()), all);
 
-    // The target drive is not mounted: its mount point is an empty folder.
-    fs::remove_all(nach());
-    folder(nach());
-    dialogs.goAheadAnswers = {false};
-    const RunResult refused = next(p, r1);
-    EXPECT_TRUE(refused.Abbrecher);
-    EXPECT_EQ(tree(von()), (Tree{{"a.txt", "a"}, {"sub", "<dir>"}, {"sub/b.txt", "b"}}));
-    ASSERT_FALSE(dialogs.shown().empty());
-    EXPECT_EQ(dialogs.shown().back().kind, "goahead");
-    EXPECT_THAT(dialogs.shown().back().text,
-                ::testing::HasSubstr(dir / "nach Verzeichnis ist leer"));
-    EXPECT_TRUE(logged(lineOf(refused, 1, "Trotzdem abgleichen: Nein")));
+        // The drive is not mounted: its mount point is an empty folder.
+        fs::remove_all(emptied);
+        folder(emptied);
+        dialogs.goAheadAnswers = {false};
+        const size_t shownBefore = dialogs.shown().size();
+        const RunResult refused = next(p, r1);
+        EXPECT_TRUE(refused.Abbrecher);
+        EXPECT_EQ(names(kept), all);
+        EXPECT_TRUE(names(emptied).empty());
+        ASSERT_EQ(dialogs.shown().size(), shownBefore + 1);
+        EXPECT_EQ(dialogs.shown().back().kind, "goahead");
+        EXPECT_THAT(
+            dialogs.shown().back().text,
+            ::testing::HasSubstr(emptied.substr(0, emptied.size() - 1) + " Verzeichnis ist leer"));
+        EXPECT_TRUE(logged(lineOf(refused, 1, "Trotzdem abgleichen: Nein")));
 
-    // The user emptied it on purpose, and says so.
-    dialogs.goAheadAnswers = {true};
-    const RunResult allowed = runAfter(p, r1);
-    EXPECT_FALSE(allowed.Abbrecher);
-    EXPECT_EQ(tree(von()), Tree{});
-    EXPECT_EQ(allowed.Ergebnis.geloescht, 2);
+        // The user emptied it on purpose, and says so.
+        dialogs.goAheadAnswers = {true};
+        const RunResult allowed = runAfter(p, r1);
+        EXPECT_FALSE(allowed.Abbrecher);
+        EXPECT_TRUE(names(kept).empty());
+        EXPECT_EQ(allowed.Ergebnis.geloescht, 2);
+    }
 }
 
 // A newly formatted drive mounted in the old one's place holds an empty "lost+found".

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "support/sharedflags.h"
 #include "tests/fakes/corefixture.h"
@@ -40,24 +43,93 @@ TEST_F(DispatcherTest, TheLimitCodeBoundsTheRunsStartedAtOnce) {
         int code;
         int started;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{4, 8}, Case{5, 10},
-                         Case{6, 0}, Case{-1, 0}}) {
+    // More pairs than 16, so that "up to 127" is told apart from a smaller limit.
+    constexpr int kPairs = 20;
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{4, 8},
+                         Case{5, kPairs}, Case{6, 0}, Case{-1, 0}}) {
         SCOPED_TRACE(c.code);
         core.ErsterVorgang.clear();
         core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+        writeFile(dir / "Main.log", "");
         settings("AnzSync=" + std::to_string(c.code) + "\n");
-        pairs(10);
+        pairs(kPairs);
         core.SyncNowAllClick();
         EXPECT_EQ(running(), c.started);
         EXPECT_EQ(core.AnzahlVergleiche, c.started);
-        EXPECT_EQ(core.ErsterListe.size(), 10u);
-        if (c.started < 10) {
-            EXPECT_TRUE(logged("(9)Liste: Maximale Anzahl Aufträge erreicht"));
-        }
+        EXPECT_EQ(core.ErsterListe.size(), size_t{kPairs});
+        EXPECT_EQ(logged("(9)Liste: Maximale Anzahl Aufträge erreicht"), c.started < kPairs);
         finishRuns();
         // Every end starts what waits; with no limit nothing ever starts.
-        EXPECT_EQ(core.ErsterListe.size(), c.started == 0 ? 10u : 0u);
+        EXPECT_EQ(core.ErsterListe.size(), c.started == 0 ? size_t{kPairs} : 0u);
     }
+}
+
+// A run that did not complete leaves the pair as its last complete run left it: the last-run
+// time (in the pair and its job file), the count and the memory the next run judges by.
+TEST_F(DispatcherTest, ARunThatDidNotCompleteKeepsTheLastRunAndTheMemory) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    std::atomic<bool> stop{false};
+    const auto put = [&](const std::string& name) {
+        std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
+        writeFile(dir / name, name);
+    };
+    // Every pair memory in the program folder, with its bytes.
+    const auto memories = [&] {
+        std::map<std::string, std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "Laeufe"))
+            result[entry.path()] = readFile(entry.path());
+        return result;
+    };
+    const Case cases[] = {
+        {"stopped in the middle of the walk",
+         [&] {
+             put("von1/a/neu");
+             put("von1/b/neu");
+             stop = true;
+         }},
+        {"refused: the target is empty",
+         [&] {
+             std::filesystem::remove_all(dir / "nach1");
+             std::filesystem::create_directories(dir / "nach1");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.ErsterVorgang.clear();
+        std::filesystem::remove_all(dir / "Laeufe");
+        std::filesystem::remove_all(dir / "von1");
+        std::filesystem::remove_all(dir / "nach1");
+        stop = false;
+        TVorgangsliste& file = pairs(1, "Art=1\n");
+        TVergleichThread& pair = file.Paare.front();
+        // The pair's run is set before its thread starts and stays until its end arrives.
+        levelWalked = [&](const std::string& Unterverz) {
+            if (stop && Unterverz == "/a/") pair.Handle->Terminate();
+        };
+        put("von1/a/x");
+        put("von1/b/y");
+        core.Auftraganhaengen(&pair, true);
+        finishRuns();
+        ASSERT_EQ(display.statusText[0], "Vergleich beendet: ");
+        const TDateTime lastRun = pair.Letzte;
+        ASSERT_GT(lastRun, 0);
+        const std::string jobFile = readFile(file.Datei);
+        const std::map<std::string, std::string> memory = memories();
+        ASSERT_EQ(memory.size(), 1u);
+
+        clock.advanceSeconds(86400);
+        c.prepare();
+        core.Auftraganhaengen(&pair, true);
+        finishRuns();
+        EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
+        EXPECT_EQ(pair.Letzte, lastRun);
+        EXPECT_EQ(readFile(file.Datei), jobFile);
+        EXPECT_EQ(memories(), memory);
+    }
+    levelWalked = nullptr;
 }
 
 TEST_F(DispatcherTest, OneStartWritesItsLines) {

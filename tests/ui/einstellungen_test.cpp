@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "support/logwriter.h"
@@ -39,6 +41,7 @@ private slots:
     void debugBuildOffersEveryLevel();
     void aTypedRotationModeIsWrittenAsNoItem();
     void roundTripKeepsEveryValue();
+    void eachControlWritesItsOwnKey();
     void upDownClampsAndTexts();
     void visibilityRules();
     void backupFolderCreatedWithLogLinesAndMarkerFile_data();
@@ -65,6 +68,8 @@ private:
         qFatal("no radio button %s", text);
     }
     std::string dir(const std::string& name = "") const { return *temp_ / name; }
+    // Every key of Main.sda as "Section/Key" with its value.
+    std::map<std::string, std::string> settingsKeys() const;
 
     std::unique_ptr<test::TempDir> temp_;
     test::FakeClock clock_;
@@ -220,6 +225,120 @@ void EinstellungenTest::roundTripKeepsEveryValue() {
     QVERIFY(loaded == chosen);
     QVERIFY(dialog()->werte() == chosen);
     QCOMPARE(IniFile(dir("Main.sda")).readInteger("Hauptprogramm", "Haltezeit", 0), 10001);
+}
+
+std::map<std::string, std::string> EinstellungenTest::settingsKeys() const {
+    const IniFile ini(dir("Main.sda"));
+    std::map<std::string, std::string> result;
+    for (const std::string& section : ini.sections())
+        for (const std::string& key : ini.keys(section))
+            result[section + "/" + key] = ini.readString(section, key, "");
+    return result;
+}
+
+// Values that survive a round trip would survive two keys swapped as well; changing one
+// control at a time shows which key it writes.
+void EinstellungenTest::eachControlWritesItsOwnKey() {
+    control<QPushButton>(*dialog(), "Ja")->click();
+    const std::string defaults = readFile(dir("Main.sda"));
+    const std::map<std::string, std::string> before = settingsKeys();
+
+    const std::string logFile = dir("anders.log");
+    const std::string backupFolder = dir("Weg");
+    const struct {
+        const char* control;
+        std::function<void(TEinstellungen&)> change;
+        std::string key;
+        std::string value;
+    } cases[] = {
+        {"Datei",
+         [&](TEinstellungen& d) {
+             control<QLineEdit>(d, "Datei")->setText(QString::fromStdString(logFile));
+         },
+         "Allgemein/LDat", logFile},
+        {"LogLev", [&](TEinstellungen& d) { control<QComboBox>(d, "LogLev")->setCurrentIndex(4); },
+         "Allgemein/LLev", "4"},
+        {"LogWarn", [&](TEinstellungen& d) { control<QCheckBox>(d, "LogWarn")->setChecked(false); },
+         "Allgemein/LWarn", "0"},
+        {"Logrotieren",
+         [&](TEinstellungen& d) { control<QComboBox>(d, "Logrotieren")->setCurrentIndex(5); },
+         "Allgemein/LArt", "5"},
+        {"LogAnz", [&](TEinstellungen& d) { control<QSpinBox>(d, "LogAnz")->setValue(7); },
+         "Allgemein/LAnz", "7"},
+        {"DPosition", [&](TEinstellungen& d) { radio(d, "Letzte Position &merken")->click(); },
+         "Form/PosS", "1"},
+        {"HintShow",
+         [&](TEinstellungen& d) { control<QCheckBox>(d, "HintShow")->setChecked(false); },
+         "Allgemein/Hint", "0"},
+        {"WNein", [&](TEinstellungen& d) { control<QCheckBox>(d, "WNein")->setChecked(true); },
+         "Data/Warnungen", "1"},
+        {"FNein", [&](TEinstellungen& d) { control<QCheckBox>(d, "FNein")->setChecked(true); },
+         "Data/Fehler", "1"},
+        {"AnzahlSyncUp",
+         [&](TEinstellungen& d) { control<QToolButton>(d, "AnzahlSyncUp")->click(); },
+         "Data/AnzSync", "2"},
+        {"SLNie", [&](TEinstellungen& d) { control<QRadioButton>(d, "SLNie")->click(); },
+         "Data/Loeschen", "2"},
+        {"SLVersch", [&](TEinstellungen& d) { control<QRadioButton>(d, "SLVersch")->click(); },
+         "Data/Loeschen", "3"},
+        {"SLVerz",
+         [&](TEinstellungen& d) {
+             control<QLineEdit>(d, "SLVerz")->setText(QString::fromStdString(backupFolder));
+         },
+         "Data/LoeschenWohin", backupFolder},
+        {"Boot", [&](TEinstellungen& d) { control<QCheckBox>(d, "Boot")->setChecked(false); },
+         "Hauptprogramm/Boot", "0"},
+        {"ZeitBoot", [&](TEinstellungen& d) { control<QSpinBox>(d, "ZeitBoot")->setValue(33); },
+         "Hauptprogramm/BootZeit", "33"},
+        {"Time", [&](TEinstellungen& d) { control<QCheckBox>(d, "Time")->setChecked(false); },
+         "Hauptprogramm/Zeit", "0"},
+        {"Idle", [&](TEinstellungen& d) { control<QCheckBox>(d, "Idle")->setChecked(false); },
+         "Hauptprogramm/Idle", "0"},
+        {"ZeitLeerlauf",
+         [&](TEinstellungen& d) { control<QSpinBox>(d, "ZeitLeerlauf")->setValue(9); },
+         "Hauptprogramm/IdleZeit", "9"},
+        {"Shutdown",
+         [&](TEinstellungen& d) { control<QCheckBox>(d, "Shutdown")->setChecked(false); },
+         "Hauptprogramm/Shut", "0"},
+        {"ZeitShut", [&](TEinstellungen& d) { control<QSpinBox>(d, "ZeitShut")->setValue(7); },
+         "Hauptprogramm/Haltezeit", "7001"},
+        {"ZeitWarte", [&](TEinstellungen& d) { control<QSpinBox>(d, "ZeitWarte")->setValue(45); },
+         "Hauptprogramm/Wartezeit", "45"},
+        {"EinheitWarte",
+         [&](TEinstellungen& d) { control<QComboBox>(d, "EinheitWarte")->setCurrentIndex(1); },
+         "Hauptprogramm/WartezeitE", "1"},
+        {"Dateiablage Standardverzeichnis",
+         [&](TEinstellungen& d) { radio(d, "&Standardverzeichnis")->click(); }, "Data/SyncDirData",
+         "1"},
+        {"Dateiablage Letztes Verzeichnis",
+         [&](TEinstellungen& d) { radio(d, "Let&ztes Verzeichnis")->click(); }, "Data/SyncDirData",
+         "2"},
+        {"SyncVerz",
+         [&](TEinstellungen& d) {
+             control<QLineEdit>(d, "SyncVerz")->setText("/home/u/Auftraege");
+         },
+         "Data/SyncDir", "/home/u/Auftraege"},
+        {"SSync", [&](TEinstellungen& d) { control<QCheckBox>(d, "SSync")->setChecked(false); },
+         "Data/SofortSync", "0"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir("Main.sda"), defaults);
+        auto d = dialog();
+        c.change(*d);
+        control<QPushButton>(*d, "Ja")->click();
+        const std::map<std::string, std::string> after = settingsKeys();
+        std::map<std::string, std::string> changed;
+        for (const auto& [key, value] : after) {
+            const auto old = before.find(key);
+            if (old == before.end() || old->second != value) changed[key] = value;
+        }
+        for (const auto& [key, value] : before)
+            if (!after.count(key)) changed[key] = "<gone>";
+        const std::map<std::string, std::string> expected = {{c.key, c.value}};
+        std::string wrote;
+        for (const auto& [key, value] : changed) wrote += " " + key + "=" + value;
+        QVERIFY2(changed == expected, (std::string(c.control) + " changed:" + wrote).c_str());
+    }
 }
 
 void EinstellungenTest::upDownClampsAndTexts() {

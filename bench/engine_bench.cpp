@@ -16,8 +16,10 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/filestate.h"
 #include "engine/runmemory.h"
 #include "load.h"
 #include "spawn.h"
@@ -188,12 +190,12 @@ private:
                  }}};
     }
     // The engine's two-way run and rsync -a on two equal sides; nothing to reset between runs.
+    // The engine judges by the records its last run left, as a rescan always does.
     std::vector<Tool> rescanTools(const std::string& src, const std::string& dst) {
         const time_t last = std::time(nullptr) + 4;  // after every file's last access
-        return {{"engine (two-way)", [] {},
-                 [this, src, dst, last] {
-                     return engine({{src, dst, 1, 5, last}}, root_ + "/home0");
-                 }},
+        const Pair pair{src, dst, 1, 5, last, true};
+        return {{"engine (two-way)", [this, pair] { recordPair(pair, root_ + "/home0"); },
+                 [this, pair] { return engine({pair}, root_ + "/home0"); }},
                 {"rsync -a", [] {},
                  [src, dst] {
                      return bench::runProgram({"rsync", "-a", src + "/", dst + "/"});
@@ -211,6 +213,9 @@ private:
         int art = 2;
         int doppelt = 0;
         time_t letzte = 0;  // 0: never ran
+        // The memory of the last run was recorded by recordPair (its records of each file),
+        // not taken as a clean run without records.
+        bool recorded = false;
     };
     // A last run as the job file keeps it: day number and seconds since midnight.
     struct Stored {
@@ -236,11 +241,12 @@ private:
         }
         std::fclose(f);
         for (const Pair& p : pairs)
-            if (p.letzte) remember(job, p, homeFolder);
+            if (p.letzte && !p.recorded) remember(job, p, homeFolder);
         return bench::runProgram({exe_, "--run", job}, {"TANDREL_HOME=" + homeFolder});
     }
     // The memory a clean earlier run at p.letzte left, as the pair keeps it between runs.
-    static void remember(const std::string& job, const Pair& p, const std::string& homeFolder) {
+    static tandrel::RunMemory cleanRun(const std::string& homeFolder, const Pair& p) {
+        const std::string job = homeFolder + "/bench.kvd";
         char resolved[PATH_MAX];
         const std::string jobFile = realpath(job.c_str(), resolved) ? resolved : job;
         tandrel::RunMemory m;
@@ -251,7 +257,45 @@ private:
         clock_gettime(CLOCK_REALTIME, &m.start);
         m.end = m.start;
         m.sourceFiles = m.targetFiles = 1;
+        return m;
+    }
+    static void remember(const std::string&, const Pair& p, const std::string& homeFolder) {
+        const tandrel::RunMemory m = cleanRun(homeFolder, p);
         tandrel::saveRunMemory(tandrel::runMemoryFile(homeFolder, m.key), m);
+    }
+    // The memory the run that left both sides as they are now wrote: every file recorded.
+    static void recordPair(const Pair& p, const std::string& homeFolder) {
+        tandrel::RunMemory m = cleanRun(homeFolder, p);
+        m.recorded = true;
+        m.sourceFs = tandrel::fileSystemId(p.von);
+        m.targetFs = tandrel::fileSystemId(p.nach);
+        tandrel::RunMemoryWriter writer;
+        if (writer.open(tandrel::runMemoryFile(homeFolder, m.key)) != 0) return;
+        recordLevel(writer, p.von, p.nach, "");
+        clock_gettime(CLOCK_REALTIME, &m.end);
+        writer.finish(m);
+    }
+    static void recordLevel(tandrel::RunMemoryWriter& writer, const std::string& von,
+                            const std::string& nach, const std::string& below) {
+        std::vector<tandrel::FileInfo> sources;
+        std::vector<tandrel::FileInfo> targets;
+        tandrel::listFolder(von + below, sources, below.empty());
+        tandrel::listFolder(nach + below, targets, below.empty());
+        std::unordered_map<std::string, uint64_t> targetStamps;
+        for (const tandrel::FileInfo& t : targets)
+            if (t.type != tandrel::EntryType::Folder) targetStamps[t.name] = tandrel::fileStamp(t);
+        std::vector<tandrel::FileRecord> records;
+        for (const tandrel::FileInfo& e : sources) {
+            const std::string path = below + "/" + e.name;
+            if (e.type == tandrel::EntryType::Folder) {
+                recordLevel(writer, von, nach, path);
+                continue;
+            }
+            const auto it = targetStamps.find(e.name);
+            if (it != targetStamps.end())
+                records.push_back({tandrel::pathHash(path), tandrel::fileStamp(e), it->second});
+        }
+        writer.addFolder(tandrel::pathHash(below), records);
     }
     std::string unisonHome(const std::string& name) const { return root_ + "/" + name; }
     Measured unison(const std::string& a, const std::string& b, const std::string& archive) {
@@ -423,10 +467,11 @@ void Bench::twoWay(const TwoWay& w) {
         {"engine (two-way)",
          [&] {
              equalSides();
+             recordPair({a, b, 1, 5, last, true}, root_ + "/home0");
              change();
          },
          [&] {
-             return engine({{a, b, 1, 5, last}}, root_ + "/home0");
+             return engine({{a, b, 1, 5, last, true}}, root_ + "/home0");
          }},
         {"unison",
          [&] {
@@ -501,40 +546,62 @@ void Bench::twoAtOnce() {
     bench::removeTree(root_ + "/zwei");
 }
 
-// The pair's memory of a run that wrote n files: its size on disk and how long a run takes to
-// read it before its walk.
+// The pair's memory of a run that left n files in step, 1,000 to a folder: its size on disk,
+// and how long a run takes to read it (the check sum over all of it, then every folder's
+// records as its walk enters the folder).
 void Bench::memory() {
     std::printf("\nMemory of the last run (written before, read by the next run)\n");
+    constexpr int kPerFolder = 1000;
     for (const int n : {100000, 1000000}) {
         tandrel::RunMemory m;
         m.key = tandrel::runMemoryKey("/jobs/bench.kvd", "/von", "/nach", 1);
-        for (int i = 0; i < n; ++i)
-            m.written.push_back(tandrel::pathHash("/folder" + std::to_string(i % 1000) + "/file" +
-                                                  std::to_string(i) + ".txt"));
-        m.seal();
+        m.recorded = true;
         fs::create_directories(root_ + "/memory");
         const std::string file = tandrel::runMemoryFile(root_ + "/memory", m.key);
-        check("memory written", tandrel::saveRunMemory(file, m) == 0 ? "" : "not written");
+        tandrel::RunMemoryWriter writer;
+        bool written = writer.open(file) == 0;
+        for (int folder = 0; folder < n / kPerFolder; ++folder) {
+            const std::string below = "/folder" + std::to_string(folder);
+            std::vector<tandrel::FileRecord> records;
+            for (int i = 0; i < kPerFolder; ++i) {
+                const uint64_t path =
+                    tandrel::pathHash(below + "/file" + std::to_string(i) + ".txt");
+                records.push_back({path, path ^ 1, path ^ 2});
+            }
+            writer.addFolder(tandrel::pathHash(below), records);
+        }
+        written = written && writer.finish(m) == 0;
+        check("memory written", written ? "" : "not written");
         std::vector<double> seconds;
         bool allRead = true;
         for (int round = 0; round < std::max(rounds_, 3); ++round) {
             tandrel::RunMemory read;
             int error = 0;
             const auto start = std::chrono::steady_clock::now();
-            const bool loaded =
+            bool loaded =
                 tandrel::loadRunMemory(file, m.key, read, error) == tandrel::MemoryLoad::Loaded;
+            size_t records = 0;
+            tandrel::FolderRecords level;
+            for (int folder = 0; loaded && folder < n / kPerFolder; ++folder) {
+                const std::string below = "/folder" + std::to_string(folder);
+                loaded = read.recordsOf(tandrel::pathHash(below), level);
+                records += level.find(tandrel::pathHash(below + "/file7.txt")) ? kPerFolder : 0;
+            }
             seconds.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            allRead = allRead && loaded && read.written.size() == m.written.size();
+            allRead = allRead && loaded && records == static_cast<size_t>(n);
         }
         check("memory read back", allRead ? "" : "not read back");
         const double megabytes = fs::file_size(file) / 1e6;
-        std::printf("  %9d paths: %8.2f MB on disk, read in %7.4f s (median)%s\n", n, megabytes,
-                    median(seconds),
-                    n == 1000000 ? (megabytes < 30 && median(seconds) < 0.2
-                                        ? "  targets < 30 MB, < 0.2 s  met"
-                                        : "  targets < 30 MB, < 0.2 s  MISSED")
-                                 : "");
+        const double perFile = static_cast<double>(fs::file_size(file)) / n;
+        const bool met = perFile <= 32 && median(seconds) < 0.2;
+        std::printf(
+            "  %9d files: %8.2f MB on disk (%.1f bytes a file), read in %7.4f s "
+            "(median)%s\n",
+            n, megabytes, perFile, median(seconds),
+            n == 1000000 ? (met ? "  targets <= 32 bytes a file, < 0.2 s  met"
+                                : "  targets <= 32 bytes a file, < 0.2 s  MISSED")
+                         : "");
     }
     bench::removeTree(root_ + "/memory");
 }

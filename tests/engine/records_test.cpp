@@ -83,7 +83,8 @@ protected:
         file(von("f.txt"), "v1");
         setTimes(von("f.txt"), time);
         const RunResult r = first(p);
-        EXPECT_EQ(readFile(nach("f.txt")), "v1");
+        // Not read: reading the copy would make it used since the run.
+        EXPECT_EQ(fs::file_size(nach("f.txt")), 2u);
         return r;
     }
     bool warned(const std::string& part) const {
@@ -293,13 +294,7 @@ TEST_F(RecordTest, AFailedCopyThenAnEditOnTheOtherSideIsADoubleChange) {
     const RunParams p = params();
     const RunResult r1 = inStep(p);
     writeFile(von("f.txt"), "source edit");
-    RunResult r2;
-    {
-        const int fd = open(von("f.txt").c_str(), O_RDONLY);
-        ASSERT_EQ(flock(fd, LOCK_EX), 0);  // another program writing it
-        r2 = next(p, r1);
-        close(fd);
-    }
+    const RunResult r2 = whileWritten(von("f.txt"), [&] { return next(p, r1); });
     EXPECT_EQ(r2.Ergebnis.fehler, 1);
     writeFile(nach("f.txt"), "target edit");
     setTimes(nach("f.txt"), {kFuture, 0});
@@ -341,13 +336,7 @@ TEST_F(RecordTest, OneWayAndArchivePairsCatchUp) {
         p.art = art;
         file(von("a.txt"), "a");
         file(von("b.txt"), "b");
-        RunResult r1;
-        {
-            const int fd = open(von("b.txt").c_str(), O_RDONLY);
-            ASSERT_EQ(flock(fd, LOCK_EX), 0);
-            r1 = first(p);
-            close(fd);
-        }
+        const RunResult r1 = whileWritten(von("b.txt"), [&] { return first(p); });
         EXPECT_EQ(r1.Ergebnis.fehler, 1);
         const RunResult r2 = next(p, r1);
         EXPECT_EQ(r2.Ergebnis.fehler, 0);

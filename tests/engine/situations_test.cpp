@@ -24,14 +24,7 @@ TEST_F(SituationTest, AFileWhoseCopyFailedIsCopiedNextTimeNotDeleted) {
     const RunParams p = params();
     file(von("a.txt"), "a");
     file(von("b.txt"), "b");
-    RunResult r1;
-    {
-        // Another run writing b.txt holds it.
-        const int fd = open(von("b.txt").c_str(), O_RDONLY);
-        ASSERT_EQ(flock(fd, LOCK_EX), 0);
-        r1 = first(p);
-        close(fd);
-    }
+    const RunResult r1 = whileWritten(von("b.txt"), [&] { return first(p); });
     ASSERT_FALSE(r1.Abbrecher);
     EXPECT_EQ(r1.Ergebnis.fehler, 1);
     EXPECT_EQ(tree(nach()), (Tree{{"a.txt", "a"}}));

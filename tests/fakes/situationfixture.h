@@ -1,5 +1,11 @@
 #pragma once
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include "tests/fakes/enginefixture.h"
 
 namespace tandrel::test {
@@ -20,6 +26,14 @@ protected:
     RunResult next(const RunParams& p, const RunResult& previous) {
         clock.advanceSeconds(86400);
         return runAfter(p, previous);
+    }
+    // A run while another program writing path holds it, so that its copy fails.
+    RunResult whileWritten(const std::string& path, const std::function<RunResult()>& run) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        EXPECT_EQ(flock(fd, LOCK_EX), 0);
+        RunResult result = run();
+        close(fd);
+        return result;
     }
     // A run after which nothing is left to do: both sides equal and nothing to do next. The
     // run that checked it, for the runs after it.

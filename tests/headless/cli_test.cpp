@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "headless/commandline.h"
@@ -541,6 +542,11 @@ TEST_F(CliTest, AMissingDriveBelowTheTargetDeletesNothingAndEndsWithOne) {
     std::filesystem::create_directories(photos);
     if (mount("tandrel-test", store.c_str(), "tmpfs", 0, "size=1m") != 0)
         GTEST_SKIP() << "mounting needs root";
+    // Whatever fails, nothing stays mounted.
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> unmount(
+        &photos, [](const std::string* at) { umount2(at->c_str(), MNT_DETACH); });
+    const std::unique_ptr<const std::string, void (*)(const std::string*)> unmountStore(
+        &store, [](const std::string* at) { umount2(at->c_str(), MNT_DETACH); });
     const auto plug = [&] {
         return mount(store.c_str(), photos.c_str(), nullptr, MS_BIND, nullptr);
     };
@@ -562,8 +568,6 @@ TEST_F(CliTest, AMissingDriveBelowTheTargetDeletesNothingAndEndsWithOne) {
 
     EXPECT_EQ(plug(), 0);
     const Result back = tandrel({"--run", path});
-    umount2(photos.c_str(), MNT_DETACH);
-    umount2(store.c_str(), MNT_DETACH);
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_TRUE(fileExists(dir / "von/photos/a.jpg"));
     EXPECT_TRUE(fileExists(dir / "von/photos/b.jpg"));

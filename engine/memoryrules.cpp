@@ -1,10 +1,6 @@
-#include <dirent.h>
-
 #include <cmath>
-#include <cstring>
 
 #include "engine/vergleiche.h"
-#include "support/filecopy.h"
 
 namespace tandrel {
 namespace {

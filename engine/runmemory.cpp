@@ -190,17 +190,21 @@ uint64_t RunMemory::mountedAt(bool source, uint64_t folder) const {
     return it != mounts.end() && it->folder == folder ? it->fs : 0;
 }
 
+const RunMemory::Folder* RunMemory::folderAt(uint64_t folder) const {
+    const auto it =
+        std::lower_bound(folders.begin(), folders.end(), Folder{folder, 0},
+                         [](const Folder& a, const Folder& b) { return a.hash < b.hash; });
+    return it != folders.end() && it->hash == folder ? &*it : nullptr;
+}
+
 bool RunMemory::walked(uint64_t folder) const {
-    return std::binary_search(folders.begin(), folders.end(), Folder{folder, 0},
-                              [](const Folder& a, const Folder& b) { return a.hash < b.hash; });
+    return folderAt(folder) != nullptr;
 }
 
 bool RunMemory::recordsOf(uint64_t folder, FolderRecords& records) const {
     records.assign({});
-    const auto it =
-        std::lower_bound(folders.begin(), folders.end(), Folder{folder, 0},
-                         [](const Folder& a, const Folder& b) { return a.hash < b.hash; });
-    if (it == folders.end() || it->hash != folder || !file) return false;
+    const Folder* it = folderAt(folder);
+    if (!it || !file) return false;
     uint64_t head[2] = {0, 0};  // the folder, its number of records
     if (readAt(file->fd(), head, sizeof head, it->offset) != 0 || head[0] != folder) return false;
     const uint64_t start = it->offset + sizeof head;

@@ -80,6 +80,7 @@ struct RunMemory {
         uint64_t offset = 0;
     };
     std::vector<Folder> folders;
+    const Folder* folderAt(uint64_t folder) const;
     std::shared_ptr<FileHandle> file;
     uint64_t recordsEnd = 0;
 };

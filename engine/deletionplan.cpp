@@ -19,16 +19,16 @@ bool isMassDeletion(int64_t deleted, int64_t files) {
 
 void Vergleiche::planDeletion(const FileInfo& E, const std::string& path, const std::string& other,
                               bool fromSource) {
-    Deletion d{path,       other,       E.name,      E.type == EntryType::Folder,
-               fromSource, E.lastWrite, E.lastAccess};
+    Deletion d{path,       other,       E.name,       E.type == EntryType::Folder,
+               fromSource, E.lastWrite, E.lastAccess, {}};
     int64_t files = 1;
     if (d.folder) {
         // The walk does not enter a folder it removes: its files count here, and its times
         // are taken after counting, which may have read it.
-        files = countFiles(path);
+        files = takeContents(path, "", d.contents);
         (fromSource ? sourceFiles_ : targetFiles_) += files;
         FileInfo now;
-        if (statPath(path, now) == PathState::Exists) {
+        if (files_.stat(path, now) == PathState::Exists) {
             d.lastWrite = now.lastWrite;
             d.lastAccess = now.lastAccess;
         }
@@ -51,14 +51,13 @@ void Vergleiche::executeDeletions() {
         return;
     }
     if (Probelauf()) return;
+    // The folders are looked up anew: the walk that opened them may be long past.
+    files_.forgetFolders();
     for (const Deletion& d : deletions_) {
         if (Terminated() || Kopie->Abgebrochen) return;
-        if (!stillAsPlanned(d)) {
-            log(2, "]: Nicht gelöscht, seit der Prüfung verändert: " + d.path);
-            continue;
-        }
+        if (!stillAsPlanned(d)) continue;
         if (d.folder) {
-            DelDir(d.path);
+            DelDir(d.path, d.contents);
             continue;
         }
         DelFile(d.path);
@@ -85,27 +84,56 @@ bool Vergleiche::massDeletionAllowed() {
 }
 
 // A file changed, used or recreated on the other side since the walk saw it is left for the
-// next run to judge.
+// next run to judge; one that cannot be looked at any more is passed over as a failure.
 bool Vergleiche::stillAsPlanned(const Deletion& d) {
     FileInfo now;
-    if (statPath(d.path, now) != PathState::Exists) return false;
+    int error = 0;
+    const PathState state = files_.stat(d.path, now, &error);
+    if (state == PathState::Unknown) {
+        passOver(d.path, error);
+        return false;
+    }
+    if (state == PathState::Exists && unchangedSincePlanned(d, now)) return true;
+    log(2, "]: Nicht gelöscht, seit der Prüfung verändert: " + d.path);
+    return false;
+}
+
+bool Vergleiche::unchangedSincePlanned(const Deletion& d, const FileInfo& now) {
     if ((now.type == EntryType::Folder) != d.folder) return false;
     if (!sameTime(now.lastWrite, d.lastWrite) || !sameTime(now.lastAccess, d.lastAccess))
         return false;
     FileInfo other;
-    if (statPath(d.other, other) != PathState::Missing) return false;
+    if (files_.stat(d.other, other) != PathState::Missing) return false;
     return !d.folder || !usedBelow(d.path, d.fromSource);
 }
 
-int64_t Vergleiche::countFiles(const std::string& folder) {
+// What a folder to be removed holds, each entry by its path below the folder, and the
+// number of its files. Its removal takes only these entries, as they are now.
+int64_t Vergleiche::takeContents(const std::string& folder, const std::string& below,
+                                 FolderContents& contents) {
     std::vector<FileInfo> entries;
-    listFolder(folder, entries);
+    listOf(folder, entries);
     int64_t files = 0;
     for (const FileInfo& E : entries) {
         if (isCopyTempName(E.name)) continue;
-        files += E.type == EntryType::Folder ? countFiles(folder + "/" + E.name) : 1;
+        const std::string path = below + E.name;
+        contents[pathHash(path)] = entryStamp(E);
+        if (E.type == EntryType::Folder)
+            files += takeContents(folder + "/" + E.name, path + "/", contents);
+        else
+            ++files;
     }
     return files;
+}
+
+// A folder's entries, listed through the pair's roots.
+int Vergleiche::listOf(const std::string& folder, std::vector<FileInfo>& entries) const {
+    FileHandle opened;
+    if (const int error = files_.openFolder(folder, opened); error != 0) {
+        entries.clear();
+        return error;
+    }
+    return listFolder(std::move(opened), entries);
 }
 
 // A folder's own times tell nothing of a file saved deeper down: a file below it that the
@@ -114,7 +142,7 @@ int64_t Vergleiche::countFiles(const std::string& folder) {
 bool Vergleiche::usedBelow(const std::string& folder, bool fromSource) const {
     if (recordsTrusted_) return changedBelow(folder, fromSource);
     std::vector<FileInfo> entries;
-    if (listFolder(folder, entries) != 0) return true;
+    if (listOf(folder, entries) != 0) return true;
     for (const FileInfo& E : entries) {
         if (isCopyTempName(E.name)) continue;
         const std::string path = folder + "/" + E.name;

@@ -104,9 +104,9 @@ void Vergleiche::beideBehalten(const FileCheck& c) {
         plan("Ziel", "umbenennen in " + v2, c.TP, "doppelt geändert, beide behalten");
         plan("Herkunft", "umbenennen in " + v1, c.SP, "doppelt geändert, beide behalten");
     }
-    const bool targetRenamed = Probelauf() || renameFile(c.TP, c.Nach + v2) == 0;
+    const bool targetRenamed = Probelauf() || files_.rename(c.TP, c.Nach + v2) == 0;
     renamedInLevel_ = renamedInLevel_ || (targetRenamed && !Probelauf());
-    if (!targetRenamed || (!Probelauf() && renameFile(c.SP, c.Von + v1) != 0)) {
+    if (!targetRenamed || (!Probelauf() && files_.rename(c.SP, c.Von + v1) != 0)) {
         // Half renamed, the target's version stands under its new name on one side only: it
         // must be kept, not taken for deleted.
         leftOpen(c.TP);

@@ -37,6 +37,11 @@ uint64_t fileStamp(const FileInfo& info) {
     return fileStamp(info.type, info.size, info.lastWrite, info.inode);
 }
 
+uint64_t entryStamp(const FileInfo& info) {
+    if (info.type != EntryType::Folder) return fileStamp(info);
+    return fileStamp(EntryType::Folder, 0, timespec{}, info.inode);
+}
+
 int64_t timeResolution(const std::string& folder) {
     struct statfs fs {};
     if (statfs(folder.c_str(), &fs) != 0) return 2 * kSecond;
@@ -100,12 +105,16 @@ bool sameContents(const std::string& a, const std::string& b) {
     FileHandle first(open(a.c_str(), flags));
     FileHandle second(open(b.c_str(), flags));
     if (!first.isOpen() || !second.isOpen()) return false;
+    return sameContents(first.fd(), second.fd());
+}
+
+bool sameContents(int first, int second) {
     static constexpr size_t kPiece = 65536;
     std::string x(kPiece, '\0');
     std::string y(kPiece, '\0');
     for (;;) {
-        const ssize_t n = readUpTo(first.fd(), x.data(), kPiece);
-        const ssize_t m = readUpTo(second.fd(), y.data(), kPiece);
+        const ssize_t n = readUpTo(first, x.data(), kPiece);
+        const ssize_t m = readUpTo(second, y.data(), kPiece);
         if (n < 0 || n != m) return false;
         if (n == 0) return true;
         if (std::memcmp(x.data(), y.data(), static_cast<size_t>(n)) != 0) return false;
@@ -116,21 +125,27 @@ bool sameContents(const std::string& a, const std::string& b) {
 // drive by itself ("lost+found" of a newly formatted one, its ".Trash-1000") not counted.
 // Nothing below is listed. Only names are read, up to the first that counts.
 bool holdsEntries(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    return holdsEntries(FileHandle(fd));
+}
+
+bool holdsEntries(FileHandle folder) {
     bool holds = false;
-    const int error = visitNames(folder, true, [&](int, const char* name, unsigned char type) {
-        if (isCopyTempName(name)) return true;
-        const bool desktops = std::strcmp(name, "lost+found") == 0 ||
-                              std::strncmp(name, ".Trash-", 7) == 0 ||
-                              std::strcmp(name, ".Trash") == 0;
-        FileInfo info;
-        if (desktops &&
-            (type == DT_DIR ||
-             (type == DT_UNKNOWN && statPath(folder + "/" + name, info) == PathState::Exists &&
-              info.type == EntryType::Folder)))
-            return true;
-        holds = true;
-        return false;
-    });
+    const int error =
+        visitNames(std::move(folder), [&](int dirFd, const char* name, unsigned char type) {
+            if (isCopyTempName(name)) return true;
+            const bool desktops = std::strcmp(name, "lost+found") == 0 ||
+                                  std::strncmp(name, ".Trash-", 7) == 0 ||
+                                  std::strcmp(name, ".Trash") == 0;
+            FileInfo info;
+            if (desktops && (type == DT_DIR || (type == DT_UNKNOWN &&
+                                                statAt(dirFd, name, info) == PathState::Exists &&
+                                                info.type == EntryType::Folder)))
+                return true;
+            holds = true;
+            return false;
+        });
     return error != 0 || holds;
 }
 

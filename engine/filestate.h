@@ -13,6 +13,8 @@ namespace tandrel {
 // 0, which stands for nothing there.
 uint64_t fileStamp(const FileInfo& info);
 uint64_t fileStamp(EntryType type, int64_t size, const timespec& lastWrite, uint64_t inode);
+// The same for any entry; a folder by its inode alone, as adding to it changes its time.
+uint64_t entryStamp(const FileInfo& info);
 
 // The finest step of last-write times the file system of folder keeps, in nanoseconds: exact
 // on Linux's own disks, 2 s on FAT and where it cannot be told.
@@ -25,10 +27,12 @@ bool isAfter(const timespec& a, const timespec& b);
 
 // Whether two regular files hold the same bytes; false when either cannot be read.
 bool sameContents(const std::string& a, const std::string& b);
+bool sameContents(int first, int second);
 
 // Whether a folder holds anything a user put there: a drive that is not mounted leaves an
 // empty folder, and a new one holds only what the desktop makes on it. An unreadable folder
 // counts as holding entries.
 bool holdsEntries(const std::string& folder);
+bool holdsEntries(FileHandle folder);
 
 }  // namespace tandrel

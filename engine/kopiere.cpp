@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "engine/vergleiche.h"
+#include "support/attributes.h"
 #include "support/filecopy.h"
 
 namespace tandrel {
@@ -35,9 +36,9 @@ constexpr mode_t kCopiedBits = 0777;
 // Removes the temporary file of a copy unless the copy put it in place.
 class TempFile {
 public:
-    explicit TempFile(std::string path) : path_(std::move(path)) {}
+    TempFile(RootedFolders& files, std::string path) : files_(files), path_(std::move(path)) {}
     ~TempFile() {
-        if (!path_.empty()) unlink(path_.c_str());
+        if (!path_.empty()) files_.remove(path_);
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -45,6 +46,7 @@ public:
     void placed() { path_.clear(); }
 
 private:
+    RootedFolders& files_;
     std::string path_;
 };
 
@@ -52,41 +54,43 @@ private:
 // the copy runs; unless the copy replaces it, it gets its rights back.
 class DestinationRights {
 public:
-    DestinationRights() = default;
+    explicit DestinationRights(RootedFolders& files) : files_(files) {}
     DestinationRights(const DestinationRights&) = delete;
     DestinationRights& operator=(const DestinationRights&) = delete;
     ~DestinationRights() {
-        if (!path_.empty()) setPermissions(path_, mode_);
+        if (!path_.empty()) files_.setPermissions(path_, mode_);
     }
     void makeWritable(const std::string& path, mode_t mode) {
-        if ((mode & S_IWUSR) != 0 || setPermissions(path, mode | S_IWUSR) != 0) return;
+        if ((mode & S_IWUSR) != 0 || files_.setPermissions(path, mode | S_IWUSR) != 0) return;
         path_ = path;
         mode_ = mode;
     }
     void replaced() { path_.clear(); }
 
 private:
+    RootedFolders& files_;
     std::string path_;
     mode_t mode_ = 0;
 };
 
 // Readies the destination for the copy and tells whether it is a folder. One the file check
 // has just found missing is not looked at again.
-bool prepareDestination(const std::string& Nach, const Vergleiche::Age* known,
+bool prepareDestination(RootedFolders& files, const std::string& Nach, const Vergleiche::Age* known,
                         DestinationRights& rights) {
     if (known && !known->unknown && !known->folder && known->value == kDosMissing) return false;
     FileInfo info;
-    if (statPath(Nach, info) != PathState::Exists) return false;
+    if (files.stat(Nach, info) != PathState::Exists) return false;
     if (info.type == EntryType::File) rights.makeWritable(Nach, info.mode);
     return info.type == EntryType::Folder;
 }
 
 // A version saved at the destination while the copy ran must not be overwritten unseen: the
 // copy is put in place only while the destination is still as the file check found it.
-bool changedSinceChecked(const std::string& Nach, const Vergleiche::Age* known) {
+bool changedSinceChecked(RootedFolders& files, const std::string& Nach,
+                         const Vergleiche::Age* known) {
     if (!known || known->unknown || known->folder || known->missing()) return false;
     FileInfo now;
-    switch (statPath(Nach, now)) {
+    switch (files.stat(Nach, now)) {
         case PathState::Missing:
             return true;
         case PathState::Exists:
@@ -146,15 +150,16 @@ std::string Vergleiche::directionOf(const std::string& Nach) const {
 
 KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,
                                    const Age* nachAge) {
-    DestinationRights destination;
-    const bool destinationIsFolder = prepareDestination(Nach, nachAge, destination);
+    moment(RunMoment::Copy, Nach);
+    DestinationRights destination(files_);
+    const bool destinationIsFolder = prepareDestination(files_, Nach, nachAge, destination);
     FileHandle from;
-    int error = openReadShared(Von, from);
+    int error = files_.openRead(Von, from);
     if (error == ELOOP) {
         FileInfo source;
-        if (statPath(Von, source) == PathState::Exists && source.type == EntryType::Link) {
+        if (files_.stat(Von, source) == PathState::Exists && source.type == EntryType::Link) {
             if (destinationIsFolder) return copyError(kTargetCreate, Von, Nach, EISDIR);
-            const KopieErgebnis result = copyLink(Von, Nach);
+            const KopieErgebnis result = copyLink(Von, Nach, nachAge);
             if (result == KopieErgebnis::Kopiert) destination.replaced();
             return result;
         }
@@ -172,7 +177,10 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     if (destinationIsFolder) return copyError(kTargetCreate, Von, Nach, EISDIR);
     const mode_t rights = st.st_mode & kCopiedBits;
     CopyTarget to(closeReports_);
-    if ((error = to.create(Nach, rights)) != 0) return copyError(kTargetCreate, Von, Nach, error);
+    RootedFolders::Place at;
+    if ((error = files_.placeOf(Nach, at)) != 0 ||
+        (error = to.create(at.folder, Nach, rights)) != 0)
+        return copyError(kTargetCreate, Von, Nach, error);
 
     const bool sparse = st.st_blocks * 512 < st.st_size;
     if ((error = copyContents(from.fd(), to.fd(), Von, Groesse, st.st_size, sparse)) != 0)
@@ -181,6 +189,8 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     // The file was created with the source's rights unless the creation mask took some away.
     if ((rights & creationMask()) != 0 && fchmod(to.fd(), rights) != 0)
         return copyError(kAttribute, Von, Nach, errno);
+    keepAttributes(from.fd(), to.fd(), Nach);
+    if (st.st_nlink > 1) hardLinkMet(Von);
     // What the copy is, for the pair's memory: the file keeps its inode when it takes its name.
     struct stat written {};
     if (fstat(to.fd(), &written) != 0) return copyError(kAttribute, Von, Nach, errno);
@@ -188,11 +198,12 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
 
     // A cancelled copy leaves the destination as it was.
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
-    // A destination found missing is placed only while still missing, which the placing
-    // itself tells; one found present is looked at again.
-    const bool onlyNew = nachAge && nachAge->missing();
-    if (!onlyNew && changedSinceChecked(Nach, nachAge)) return destinationChanged(Nach);
-    if ((error = to.place(Nach, onlyNew)) == EEXIST && onlyNew) return destinationChanged(Nach);
+    // A destination found missing, or never looked at, is placed only while still missing,
+    // which the placing itself tells; one found present is looked at again.
+    moment(RunMoment::Place, Nach);
+    const bool onlyNew = !nachAge || nachAge->missing();
+    if (!onlyNew && changedSinceChecked(files_, Nach, nachAge)) return destinationChanged(Nach);
+    if ((error = to.place(onlyNew)) == EEXIST && onlyNew) return destinationChanged(Nach);
     if (error != 0) return copyError(kCopy, Von, Nach, error);
     destination.replaced();
     copiedStamp_ = fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);
@@ -200,29 +211,56 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
 }
 
 // A link is copied as a link, with its own time; what it points at is never read.
-KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Nach) {
+KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Nach,
+                                   const Age* nachAge) {
     std::string target;
     FileInfo source;
-    int error = readLink(Von, target);
-    if (error == 0) statPath(Von, source, &error);
+    int error = files_.readLink(Von, target);
+    if (error == 0) files_.stat(Von, source, &error);
     if (error != 0) return copyError(kSourceOpen, Von, Nach, error);
-    std::string tempPath;
-    if ((error = createLinkTemp(Nach, target, tempPath)) != 0)
+    std::string tempName;
+    RootedFolders::Place at;
+    if ((error = files_.placeOf(Nach, at)) != 0 ||
+        (error = createLinkTemp(at.folder, target, tempName)) != 0)
         return copyError(kTargetCreate, Von, Nach, error);
-    TempFile temp(tempPath);
+    TempFile temp(files_, Nach.substr(0, Nach.rfind('/') + 1) + tempName);
 
     log(8, "]: Kopiere direkt " + Von);
-    if ((error = setLastWriteTime(temp.path(), source.lastWrite)) != 0)
+    if ((error = files_.setLastWriteTime(temp.path(), source.lastWrite)) != 0)
         return copyError(kAttribute, Von, Nach, error);
     FileInfo copied;
-    if (logs(9) && statPath(temp.path(), copied) == PathState::Exists)
+    if (logs(9) && files_.stat(temp.path(), copied) == PathState::Exists)
         log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(copied.lastWrite)));
 
     if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
-    if ((error = replaceFile(temp.path(), Nach)) != 0) return copyError(kCopy, Von, Nach, error);
+    const bool onlyNew = !nachAge || nachAge->missing();
+    if (!onlyNew && changedSinceChecked(files_, Nach, nachAge)) return destinationChanged(Nach);
+    error = onlyNew ? files_.rename(temp.path(), Nach) : files_.replace(temp.path(), Nach);
+    if (error == EEXIST && onlyNew) return destinationChanged(Nach);
+    if (error != 0) return copyError(kCopy, Von, Nach, error);
     temp.placed();
-    if (statPath(Nach, copied) == PathState::Exists) copiedStamp_ = fileStamp(copied);
+    if (files_.stat(Nach, copied) == PathState::Exists) copiedStamp_ = fileStamp(copied);
     return KopieErgebnis::Kopiert;
+}
+
+// Attributes and ACLs are no content: a destination that cannot take them keeps the copy,
+// and the log says so once a run.
+void Vergleiche::keepAttributes(int from, int to, const std::string& Nach) {
+    const int error = copyAttributes(from, to);
+    if (error == 0 || attributesSaid_) return;
+    attributesSaid_ = true;
+    log(2, "]: Erweiterte Attribute oder Zugriffslisten (ACL) nicht übernommen, zuerst bei: " +
+               Nach + " (" + errorText(error) + ")");
+}
+
+// A file with more than one name is copied once for each: said once a run.
+void Vergleiche::hardLinkMet(const std::string& Von) {
+    if (hardLinkSaid_) return;
+    hardLinkSaid_ = true;
+    log(2,
+        "]: Mehrfach verknüpfte Dateien (harte Links) werden als eigene Dateien kopiert, "
+        "zuerst: " +
+            Von);
 }
 
 // Small files in one go; from 100000 bytes on in 99 equal steps and a rest, so that the

@@ -1,9 +1,22 @@
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/vergleiche.h"
 #include "support/filecopy.h"
 
 namespace tandrel {
+namespace {
+
+// "name <time>.ext", and a number after the time for the second and later of one second; a
+// name that starts with its only dot has no extension.
+std::string stampedName(const std::string& name, const std::string& time, int number) {
+    const size_t dot = name.rfind('.');
+    const size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    const std::string count = number > 1 ? " (" + std::to_string(number) + ")" : "";
+    return name.substr(0, split) + " " + time + count + name.substr(split);
+}
+
+}  // namespace
 
 void Vergleiche::DelFile(const std::string& Datei) {
     switch (LArt_) {
@@ -31,13 +44,14 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
     }
     createBackupFolders(backup);
     FileInfo info;
-    statPath(Datei, info);
+    files_.stat(Datei, info);
+    const uint64_t copied = fileStamp(info);
     switch (Kopiere(Datei, backup, info.size)) {
         case KopieErgebnis::Kopiert:
             break;
         case KopieErgebnis::Abgelehnt:
             // Copied earlier in this run; without that copy in place the file stays.
-            if (statPath(backup, info) != PathState::Exists) return;
+            if (files_.stat(backup, info) != PathState::Exists) return;
             break;
         case KopieErgebnis::Uebersprungen:
         case KopieErgebnis::Fehler:
@@ -45,12 +59,16 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
         case KopieErgebnis::ZielGeaendert:
             return;
     }
+    // Saved again while it was copied: the backup holds the version before.
+    if (files_.stat(Datei, info) != PathState::Exists || fileStamp(info) != copied)
+        return log(2, "]: Nicht gelöscht, seit der Prüfung verändert: " + Datei);
     removeFile(Datei);
 }
 
 // A deletion that did not happen is said, with the reason, and counted as a failure.
 void Vergleiche::removeFile(const std::string& Datei) {
-    if (const int error = deleteFile(Datei); error != 0) {
+    moment(RunMoment::Delete, Datei);
+    if (const int error = files_.remove(Datei); error != 0) {
         log(1, "]: Löschfehler: " + Datei + " (" + errorText(error) + ")");
         ++Ergebnis.fehler;
         return;
@@ -59,59 +77,100 @@ void Vergleiche::removeFile(const std::string& Datei) {
 }
 
 // The backup folder followed by the file's path without its leading "/"; empty when there
-// is no usable backup folder, so that nothing is deleted without a copy elsewhere.
+// is no usable backup folder, so that nothing is deleted without a copy elsewhere. A name
+// that an earlier version holds there already gets the time of this move, so that every
+// version moved aside stays.
 std::string Vergleiche::backupPath(const std::string& Datei) const {
     if (LVerz_.empty() || LVerz_.front() != '/') return {};
     const std::string backup = LVerz_ + (Datei.front() == '/' ? Datei.substr(1) : Datei);
-    return backup == Datei ? std::string() : backup;
+    if (backup == Datei) return {};
+    FileInfo info;
+    if (files_.stat(backup, info) == PathState::Missing) return backup;
+    const size_t slash = backup.rfind('/') + 1;
+    const std::string folder = backup.substr(0, slash);
+    const std::string name = backup.substr(slash);
+    const std::string time = archiveFolderName(ctx_.clock.now());
+    for (int number = 1; number <= 100; ++number) {
+        const std::string stamped = folder + stampedName(name, time, number);
+        if (files_.stat(stamped, info) == PathState::Missing) return stamped;
+    }
+    return {};
 }
 
 void Vergleiche::createBackupFolders(const std::string& backup) {
     FileInfo info;
     // Mostly the backup's folder is there already: one look instead of one per level.
-    if (statPath(backup.substr(0, backup.rfind('/') + 1), info) == PathState::Exists) return;
+    if (files_.stat(backup.substr(0, backup.rfind('/') + 1), info) == PathState::Exists) return;
     for (size_t slash = backup.find('/', 1); slash != std::string::npos;
          slash = backup.find('/', slash + 1)) {
         const std::string folder = backup.substr(0, slash + 1);
-        if (statPath(folder, info) != PathState::Missing) continue;
-        if (createFolder(folder) == 0) log(9, "]: Verzeichnis angelegt:" + folder);
+        if (files_.stat(folder, info) != PathState::Missing) continue;
+        if (files_.createFolder(folder) == 0) log(9, "]: Verzeichnis angelegt:" + folder);
     }
 }
 
-void Vergleiche::DelDir(const std::string& Verz) {
+// Takes only what the walk checked (checked, by path below the folder removed): an entry
+// saved into the folder since stays, and so does the folder, which is then reported.
+void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
+                        const std::string& below) {
     if (Terminated()) return;
     log(9, "]: Verzeichnis löschen: " + Verz);
-    if (removeEmptyFolder(Verz) == 0) {
+    if (files_.removeFolder(Verz) == 0) {
         log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + Verz);
         return;
     }
     log(9, "]: Verzeichnis löschen läuft rekursiv.");
     const std::string folder = Verz.back() == '/' ? Verz : Verz + "/";
     std::vector<FileInfo> entries;
-    listFolder(folder, entries);
-    for (const FileInfo& E : entries) {
-        const std::string path = folder + E.name;
-        if (isCopyTempName(E.name)) {
-            removeStaleCopyTemp(path);
-        } else if (E.statError != 0) {
-            passOver(path, E.statError);
-        } else if (E.type == EntryType::Folder) {
-            DelDir(path);
-        } else if (E.type == EntryType::Other) {
-            log(2, "]: Übergangen, keine Datei: " + path);
-        } else {
-            DelFile(path);
-        }
-    }
-    if (const int error = removeEmptyFolder(folder); error != 0) {
+    listOf(folder, entries);
+    moment(RunMoment::FolderRemoval, folder);
+    for (const FileInfo& E : entries) removeEntry(E, folder + E.name, checked, below);
+    if (const int error = files_.removeFolder(folder); error != 0) {
         log(2, "]: Verzeichnis nicht vollständig gelöscht: " + folder);
-        // What stayed inside was kept on purpose or has been counted as it failed.
-        if (error == ENOTEMPTY) return;
+        // What stayed inside was kept on purpose or has been counted as it failed, unless it
+        // was saved there since the folder was listed.
+        if (error == ENOTEMPTY) return reportAppeared(folder, entries);
         log(1, "]: Löschfehler: " + folder + " (" + errorText(error) + ")");
         ++Ergebnis.fehler;
         return;
     }
     log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + folder);
+}
+
+void Vergleiche::reportAppeared(const std::string& folder, const std::vector<FileInfo>& listed) {
+    std::vector<FileInfo> now;
+    listOf(folder, now);
+    for (const FileInfo& E : now) {
+        const bool known = std::any_of(listed.begin(), listed.end(),
+                                       [&](const FileInfo& L) { return L.name == E.name; });
+        if (!known && !isCopyTempName(E.name)) keptAsNewer(folder + E.name);
+    }
+}
+
+// Counted as a failure, so that the run does not end as complete while a folder it was to
+// remove still stands.
+void Vergleiche::keptAsNewer(const std::string& path) {
+    log(1, "]: Nicht gelöscht, seit der Prüfung neu oder verändert: " + path);
+    ++Ergebnis.fehler;
+    noteFailed(path);
+}
+
+void Vergleiche::removeEntry(const FileInfo& E, const std::string& path,
+                             const FolderContents& checked, const std::string& below) {
+    if (isCopyTempName(E.name)) return removeStaleTemp(path);
+    if (E.statError != 0) return passOver(path, E.statError);
+    const auto known = checked.find(pathHash(below + E.name));
+    if (known == checked.end() || known->second != entryStamp(E)) return keptAsNewer(path);
+    if (E.type == EntryType::Folder) return DelDir(path, checked, below + E.name + "/");
+    if (E.type == EntryType::Other) return log(2, "]: Übergangen, keine Datei: " + path);
+    DelFile(path);
+}
+
+// A copy's leftover that no running copy holds; one of a copy still running stays.
+void Vergleiche::removeStaleTemp(const std::string& path) {
+    RootedFolders::Place at;
+    if (files_.placeOf(path, at) != 0 || removeStaleCopyTemp(at.folder, at.name) != 0) return;
+    ++staleTemps_;
 }
 
 }  // namespace tandrel

@@ -105,7 +105,7 @@ void Vergleiche::byRecord(const FileCheck& c, const FileRecord& r) {
         // Both saved alike (one file copied to both sides): equal sizes and times within one
         // clock tick are not enough to tell, the bytes are.
         const bool savedAlike =
-            sourceChanged && targetChanged && sameVersion(c) && sameContents(c.SP, c.TP);
+            sourceChanged && targetChanged && sameVersion(c) && sameBytes(c.SP, c.TP);
         if ((!sourceChanged && !targetChanged) || savedAlike) {
             keepRecord(c.path, c.source.stamp, c.target.stamp);
             return log(6, kKeineAenderung);

@@ -32,7 +32,7 @@ bool Vergleiche::changedBelow(const std::string& folder, bool fromSource) const 
     FolderRecords records;
     if (!memory_.recordsOf(pathHash(below), records)) return true;
     std::vector<FileInfo> entries;
-    if (listFolder(folder, entries) != 0) return true;
+    if (listOf(folder, entries) != 0) return true;
     for (const FileInfo& E : entries) {
         if (isCopyTempName(E.name)) continue;
         if (E.statError != 0) return true;
@@ -71,7 +71,7 @@ bool Vergleiche::mountGone(const std::string& below, const FileInfo* von, const 
                       "diesem Lauf nichts abgeglichen";
             continue;
         }
-        if (mounted && holdsEntries(path)) continue;
+        if (mounted && mountHolds(path)) continue;
         // Still the place of that drive for the runs to come.
         if (!mounted) mounts.push_back({folder, was});
         problem = path +
@@ -81,6 +81,18 @@ bool Vergleiche::mountGone(const std::string& below, const FileInfo* von, const 
     if (problem.empty()) return false;
     refuse(problem);
     return true;
+}
+
+bool Vergleiche::sameBytes(const std::string& a, const std::string& b) const {
+    FileHandle first;
+    FileHandle second;
+    return files_.openRead(a, first) == 0 && files_.openRead(b, second) == 0 &&
+           sameContents(first.fd(), second.fd());
+}
+
+bool Vergleiche::mountHolds(const std::string& folder) {
+    FileHandle opened;
+    return files_.openFolder(folder, opened) != 0 || holdsEntries(std::move(opened));
 }
 
 // Said once a run as a message; every such part is logged and makes the run incomplete.

@@ -208,6 +208,8 @@ void Vergleiche::endRun() {
     FileSumme = Kopie->fort();
     // Every copy is made: the orders make room for the memory, which is about as large.
     Auftraege_.clear();
+    if (staleTemps_ > 0)
+        log(2, "]: Reste abgebrochener Kopien entfernt: " + std::to_string(staleTemps_));
     if (!Abbrecher && !Probelauf()) {
         Ende = ctx_.clock.now();
         saveMemory();
@@ -269,6 +271,9 @@ std::string Vergleiche::createArchiveFolder() {
 // The roots as folders and file systems: which drive each lies on, and how exactly it keeps
 // times.
 void Vergleiche::rememberRoots() {
+    files_.addRoot(VonDir_);
+    files_.addRoot(NachDir_);
+    if (!LVerz_.empty()) files_.addRoot(withoutTrailingSlash(LVerz_));
     FileInfo info;
     if (statFollow(VonDir_, info) == PathState::Exists) vonRoot_ = {info.device, info.inode, true};
     // For an archive run the pair's target, not the run's subfolder: the walk must not

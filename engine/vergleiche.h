@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/copyorders.h"
@@ -30,6 +31,7 @@
 #include "support/folderlisting.h"
 #include "support/logwriter.h"
 #include "support/mainthread.h"
+#include "support/rootedfolders.h"
 
 namespace tandrel {
 
@@ -39,6 +41,11 @@ std::string version2();
 // Starts a run's body on a thread of its own; throws std::system_error as std::thread does
 // when no thread can be made.
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+// The moments where a run changes what it looked at before: a copy about to read its origin,
+// one about to take its destination's name, a file about to be deleted, a folder about to
+// have its entries removed.
+enum class RunMoment { Copy, Place, Delete, FolderRemoval };
 
 // What a run needs from outside; everything here outlives the run.
 //
@@ -61,6 +68,9 @@ struct RunContext {
     std::function<void(const std::string& Unterverz)> levelWalked;
     // Empty: std::thread. Lets tests make a thread fail to start.
     ThreadStarter startThread;
+    // Called at each such moment with the path about to change; lets tests change the file
+    // system between the look and the change.
+    std::function<void(RunMoment moment, const std::string& path)> beforeChange;
 };
 
 // The values a run is created with: the pair's, and the run settings.
@@ -191,12 +201,16 @@ private:
     bool changedBelow(const std::string& folder, bool fromSource) const;
     bool folderGone(const FileInfo& E, const std::string& path, bool fromSource);
     bool mountGone(const std::string& below, const FileInfo* von, const FileInfo* nach);
+    bool mountHolds(const std::string& folder);
+    bool sameBytes(const std::string& a, const std::string& b) const;
     void refuse(const std::string& problem);
     void plan(const std::string& direction, const std::string& action, const std::string& path,
               const std::string& reason);
 
     // Deletions wait until the walk is complete, so that the run knows all it would delete
     // before it deletes anything (deletionplan.cpp).
+    // The entries below a folder to be removed: pathHash of the path below it, entryStamp.
+    using FolderContents = std::unordered_map<uint64_t, uint64_t>;
     struct Deletion {
         std::string path;
         std::string other;  // the same name on the other side, which must still be missing
@@ -205,13 +219,17 @@ private:
         bool fromSource = false;
         timespec lastWrite{};
         timespec lastAccess{};
+        FolderContents contents;  // of a folder, as the walk checked it
     };
     void planDeletion(const FileInfo& E, const std::string& path, const std::string& other,
                       bool fromSource);
     void executeDeletions();
     bool massDeletionAllowed();
     bool stillAsPlanned(const Deletion& d);
-    int64_t countFiles(const std::string& folder);
+    bool unchangedSincePlanned(const Deletion& d, const FileInfo& now);
+    int64_t takeContents(const std::string& folder, const std::string& below,
+                         FolderContents& contents);
+    int listOf(const std::string& folder, std::vector<FileInfo>& entries) const;
     bool usedBelow(const std::string& folder, bool fromSource) const;
     bool keptForUse(const std::string& folder, bool fromSource);
     // The walk (walk.cpp).
@@ -221,6 +239,7 @@ private:
         int targetError = 0;
     };
     Listed listLevel(const std::string& Unterverz, FolderListing& sources, FolderListing& targets);
+    int listSide(const std::string& folder, FolderListing& into) const;
     bool countTargets(const std::string& Unterverz, const FolderListing& level, int error);
     bool sourcePass(const std::string& Unterverz, const FolderListing& sources, int error);
     void targetPass(const std::string& Unterverz, const FolderListing& sources,
@@ -235,11 +254,13 @@ private:
     void walkLevel(const std::string& below, uint64_t vonDevice, uint64_t nachDevice);
     void walkNewFolder(const std::string& folder, const std::string& below,
                        const std::string& Unterverz, const FileInfo& origin, bool fromSource);
-    void keepFolderTime(const std::string& folder, const timespec& originTime);
+    void keepFolder(const std::string& folder, const FileInfo& origin,
+                    const std::string& originPath);
     bool isPairRoot(const FileInfo& E) const;
     PathState lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
                            int& error) const;
     void passOver(const std::string& path, int error);
+    void leftover(const std::string& path);
     bool unreadableLevel(const std::string& folder, int error);
 
     // The file check (pruefedatei.cpp).
@@ -297,10 +318,12 @@ private:
                           const Age* nachAge = nullptr);
     KopieErgebnis copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,
                            const Age* nachAge);
-    KopieErgebnis copyLink(const std::string& Von, const std::string& Nach);
+    KopieErgebnis copyLink(const std::string& Von, const std::string& Nach, const Age* nachAge);
     int copyContents(int from, int to, const std::string& Von, int64_t Groesse, int64_t size,
                      bool sparse);
     int setDate(const timespec& sourceTime, int to);
+    void keepAttributes(int from, int to, const std::string& Nach);
+    void hardLinkMet(const std::string& Von);
     KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach, int error);
     KopieErgebnis destinationChanged(const std::string& Nach);
     void tally(KopieErgebnis result, const std::string& Nach);
@@ -309,11 +332,20 @@ private:
     // Deletion (loeschen.cpp).
     void DelFile(const std::string& Datei);
     void removeFile(const std::string& Datei);
-    void DelDir(const std::string& Verz);
+    void DelDir(const std::string& Verz, const FolderContents& checked,
+                const std::string& below = "");
+    void removeEntry(const FileInfo& E, const std::string& path, const FolderContents& checked,
+                     const std::string& below);
+    void removeStaleTemp(const std::string& path);
+    void reportAppeared(const std::string& folder, const std::vector<FileInfo>& listed);
+    void keptAsNewer(const std::string& path);
     void moveToBackup(const std::string& Datei);
     std::string backupPath(const std::string& Datei) const;
     void createBackupFolders(const std::string& backup);
 
+    void moment(RunMoment which, const std::string& path) const {
+        if (ctx_.beforeChange) ctx_.beforeChange(which, path);
+    }
     void log(int32_t level, const std::string& text) const;
     // The same, with the text put together only when the line is written.
     template <typename... Parts>
@@ -340,6 +372,9 @@ private:
     std::shared_ptr<TKopie> Kopie;
     CopyOrders Auftraege_;
     CloseReports closeReports_;  // of the folders this run copies into
+    // Every change below the roots and the backup folder goes through here; the checks that
+    // lead to one look through here too, so they see what the change will act on.
+    mutable RootedFolders files_;
     std::string LVerz_;
     bool Schnell_ = false;
     int8_t Art_ = 1;
@@ -398,6 +433,9 @@ private:
     int64_t copiedIntoTarget_ = 0;
     int64_t deletedFromSource_ = 0;
     int64_t deletedFromTarget_ = 0;
+    int64_t staleTemps_ = 0;       // leftovers of interrupted copies removed
+    bool attributesSaid_ = false;  // that some could not be kept, once a run
+    bool hardLinkSaid_ = false;
 };
 
 }  // namespace tandrel

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -21,8 +23,8 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
 
     const std::string level = VonDir_ + UnterverzIn;
     FileInfo info;
-    if (statPath(level, info) == PathState::Missing && !Probelauf()) {
-        if (const int error = createFolder(level); error != 0) {
+    if (files_.stat(level, info) == PathState::Missing && !Probelauf()) {
+        if (const int error = files_.createFolder(level); error != 0) {
             log(1, "]: Verzeichnis nicht angelegt: " + level + " (" + errorText(error) + ")");
             ++Ergebnis.fehler;
             noteFailed(level);
@@ -31,6 +33,8 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     }
 
     const std::string Unterverz = normalised(UnterverzIn);
+    // Folders kept open for the level above may have been moved or replaced meanwhile.
+    files_.forgetFolders();
     Kopie->VerzAusgabe(Unterverz, {});
     FolderListing targets;
     FolderListing sources;
@@ -64,6 +68,8 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
         records_ = outerRecords;
         newRecords_ = outerNew;
     }
+    // The level above goes on with its own folders, looked up anew.
+    files_.forgetFolders();
     if (ctx_.levelWalked) ctx_.levelWalked(Unterverz);
     log(6, "]: **** Verzeichnis fertig: " + Unterverz);
 }
@@ -73,17 +79,27 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
 // it saves, most of all when other runs keep both processors busy.
 Vergleiche::Listed Vergleiche::listLevel(const std::string& Unterverz, FolderListing& sources,
                                          FolderListing& targets) {
-    const bool followLink = Unterverz == "/";
     Listed listed;
-    if (inNewFolder_) {
-        listed.targetError = targets.list(NachDir_ + Unterverz, followLink);
-        listed.sourceError = sources.list(VonDir_ + Unterverz, followLink);
+    FileHandle target;
+    listed.targetError = files_.openFolder(NachDir_ + Unterverz, target);
+    if (inNewFolder_ || listed.targetError != 0) {
+        if (listed.targetError == 0) listed.targetError = targets.list(std::move(target));
+        listed.sourceError = listSide(VonDir_ + Unterverz, sources);
         return listed;
     }
-    lister_.start(NachDir_ + Unterverz, followLink, targets);
-    listed.sourceError = sources.list(VonDir_ + Unterverz, followLink);
+    lister_.start(std::move(target), targets);
+    listed.sourceError = listSide(VonDir_ + Unterverz, sources);
     listed.targetError = lister_.wait();
     return listed;
+}
+
+int Vergleiche::listSide(const std::string& folder, FolderListing& into) const {
+    FileHandle opened;
+    if (const int error = files_.openFolder(folder, opened); error != 0) {
+        into = FolderListing();
+        return error;
+    }
+    return into.list(std::move(opened));
 }
 
 // False when the target level exists but cannot be read: without it no file of the level can
@@ -121,7 +137,7 @@ bool Vergleiche::unreadableLevel(const std::string& folder, int error) {
 void Vergleiche::targetPass(const std::string& Unterverz, const FolderListing& sources,
                             const FolderListing& level) {
     FolderListing relisted;
-    if (renamedInLevel_) relisted.list(NachDir_ + Unterverz, Unterverz == "/");
+    if (renamedInLevel_) listSide(NachDir_ + Unterverz, relisted);
     const FolderListing& entries = renamedInLevel_ ? relisted : level;
     if (entries.empty() || Kopie->Abgebrochen) return;
     inTargetPass_ = true;
@@ -134,7 +150,8 @@ void Vergleiche::targetPass(const std::string& Unterverz, const FolderListing& s
 }
 
 void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
-    if (isCopyTempName(E.name) || isIniTempName(E.name)) return;
+    if (isCopyTempName(E.name)) return leftover(VonDir_ + Unterverz + E.name);
+    if (isIniTempName(E.name)) return;
     if (E.statError != 0) return passOver(VonDir_ + Unterverz + E.name, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
     if (E.type == EntryType::Other)
@@ -147,7 +164,8 @@ void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
 }
 
 void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
-    if (isCopyTempName(E.name) || isIniTempName(E.name)) return;
+    if (isCopyTempName(E.name)) return leftover(NachDir_ + Unterverz + E.name);
+    if (isIniTempName(E.name)) return;
     if (E.statError != 0) return passOver(NachDir_ + Unterverz + E.name, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return targetFolder(E, Unterverz);
     if (E.type == EntryType::Other)
@@ -157,7 +175,7 @@ void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
     FileInfo info;
     int error = 0;
     Age other;
-    switch (statPath(source, info, &error)) {
+    switch (files_.stat(source, info, &error)) {
         case PathState::Unknown:
             return passOver(source, error);
         case PathState::Exists:
@@ -191,7 +209,7 @@ void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
     const std::string S = VonDir_ + below;
     FileInfo source;
     int error = 0;
-    const PathState state = statPath(S, source, &error);
+    const PathState state = files_.stat(S, source, &error);
     const bool sourceFolder = state == PathState::Exists && source.type == EntryType::Folder;
     if (state != PathState::Unknown && mountGone(below, sourceFolder ? &source : nullptr, &E))
         return;
@@ -234,7 +252,8 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
                                bool fromSource) {
     if (Probelauf()) {
         plan(directionOf(folder), "Verzeichnis anlegen", folder, "neu");
-    } else if (const int error = createFolder(folder); error != 0) {
+    } else if (const int error = files_.createFolder(folder, (origin.mode & 0777) | S_IRWXU);
+               error != 0) {
         log(1, "]: Verzeichnis nicht angelegt: " + folder + " (" + errorText(error) + ")");
         ++Ergebnis.fehler;
         noteFailed(folder);
@@ -252,14 +271,22 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
     LetztDat_ = saved;
     lastRun_ = savedLastRun;
     inNewFolder_ = savedNew;
-    if (!Probelauf()) keepFolderTime(folder, origin.lastWrite);
+    if (!Probelauf()) keepFolder(folder, origin, fromSource ? VonDir_ + below : NachDir_ + below);
     Kopie->VerzAusgabe(Unterverz, {});
 }
 
-// A folder's time says nothing to the rules, so one that cannot be set is only logged.
-void Vergleiche::keepFolderTime(const std::string& folder, const timespec& originTime) {
-    if (const int error = setLastWriteTime(folder, originTime); error != 0)
+// A folder's time says nothing to the rules, so one that cannot be set is only logged. Its
+// rights are the origin's, which may have kept the run from writing into it before.
+void Vergleiche::keepFolder(const std::string& folder, const FileInfo& origin,
+                            const std::string& originPath) {
+    if (const int error = files_.setLastWriteTime(folder, origin.lastWrite); error != 0)
         log(1, "]: Verzeichnisdatum nicht gesetzt: " + folder + " (" + errorText(error) + ")");
+    if (const int error = files_.setPermissions(folder, origin.mode & 0777); error != 0)
+        log(1, "]: Verzeichnisrechte nicht gesetzt: " + folder + " (" + errorText(error) + ")");
+    FileHandle from;
+    FileHandle to;
+    if (files_.openFolder(originPath, from) == 0 && files_.openFolder(folder, to) == 0)
+        keepAttributes(from.fd(), to.fd(), folder);
 }
 
 void Vergleiche::walkLevel(const std::string& below, uint64_t vonDevice, uint64_t nachDevice) {
@@ -296,7 +323,13 @@ PathState Vergleiche::lookupTarget(const std::string& name, const std::string& p
         return error == 0 ? PathState::Exists : PathState::Unknown;
     }
     if (targets_->complete()) return PathState::Missing;
-    return statPath(path, info, &error);
+    return files_.stat(path, info, &error);
+}
+
+// A temporary file of a copy is never synced; one that no running copy holds is what an
+// interrupted run left, and goes.
+void Vergleiche::leftover(const std::string& path) {
+    if (!Probelauf()) removeStaleTemp(path);
 }
 
 // An entry whose state cannot be told is neither copied nor deleted on its account.

@@ -20,6 +20,7 @@ namespace {
 constexpr size_t kBufferSize = 61440;
 const std::string kTempPrefix = ".~tandrel-";
 const std::string kTempSuffix = ".tmp";
+constexpr size_t kTempIdLength = 16;
 
 int copyWithBuffer(int from, int to, int64_t& offset, int64_t end) {
     std::vector<char> buffer(kBufferSize);
@@ -95,11 +96,20 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string tempName(const std::string& destination) {
+std::string lastName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string tempName() {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char id[17];
     std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(random()));
-    return folderOf(destination) + kTempPrefix + id + kTempSuffix;
+    return kTempPrefix + id + kTempSuffix;
+}
+
+bool isLowerHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
 }
 
 }  // namespace
@@ -130,40 +140,55 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
 }
 
 bool isCopyTempName(std::string_view name) {
-    return name.size() >= kTempPrefix.size() + kTempSuffix.size() &&
-           name.compare(0, kTempPrefix.size(), kTempPrefix) == 0 &&
-           name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) == 0;
+    if (name.size() != kTempPrefix.size() + kTempIdLength + kTempSuffix.size()) return false;
+    if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) return false;
+    if (name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) != 0)
+        return false;
+    const std::string_view id = name.substr(kTempPrefix.size(), kTempIdLength);
+    for (const char c : id)
+        if (!isLowerHex(c)) return false;
+    return true;
 }
 
 CopyTarget::~CopyTarget() {
-    if (!tempPath_.empty()) unlink(tempPath_.c_str());
+    if (!tempName_.empty()) unlinkat(folder_.fd(), tempName_.c_str(), 0);
 }
 
 int CopyTarget::create(const std::string& destination, mode_t mode) {
     const std::string folder = folderOf(destination);
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const FileHandle opened(fd);
+    return create(opened.fd(), destination, mode);
+}
+
+int CopyTarget::create(int folder, const std::string& destination, mode_t mode) {
+    folder_ = FileHandle(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!folder_.isOpen()) return errno;
+    folderPath_ = folderOf(destination);
+    name_ = lastName(destination);
     // Readable as well, so that it can still be copied to a named file where it cannot be linked.
-    const int fd =
-        open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    const int fd = openat(folder_.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd >= 0) {
         file_ = FileHandle(fd);
         unnamed_ = true;
         return 0;
     }
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    return createNamed(destination, mode);
+    return createNamed(mode);
 }
 
-int CopyTarget::createNamed(const std::string& destination, mode_t mode) {
+int CopyTarget::createNamed(mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = tempName(destination);
-        const int named =
-            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const std::string name = tempName();
+        const int named = openat(folder_.fd(), name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (named < 0) {
             if (errno == EEXIST) continue;
             return errno;
         }
         file_ = FileHandle(named);
-        tempPath_ = path;
+        tempName_ = name;
         // Held while the copy runs, so a folder removal can tell a live copy from a leftover.
         flock(named, LOCK_EX | LOCK_NB);
         return 0;
@@ -171,22 +196,23 @@ int CopyTarget::createNamed(const std::string& destination, mode_t mode) {
     return EEXIST;
 }
 
-// Links the unnamed file under path; without the right to link by descriptor, through /proc.
-int CopyTarget::linkUnnamed(const std::string& path) {
-    if (linkat(file_.fd(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+// Links the unnamed file under name; without the right to link by descriptor, through /proc.
+int CopyTarget::linkUnnamed(const std::string& name) {
+    if (linkat(file_.fd(), "", folder_.fd(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
     if (errno != ENOENT && errno != EPERM) return errno;
     const std::string self = "/proc/self/fd/" + std::to_string(file_.fd());
-    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                          : errno;
+    return linkat(AT_FDCWD, self.c_str(), folder_.fd(), name.c_str(), AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
 }
 
 // The unnamed file's content, rights and time in a named file beside the destination.
-int CopyTarget::copyToNamed(const std::string& destination) {
+int CopyTarget::copyToNamed() {
     struct stat st {};
     if (fstat(file_.fd(), &st) != 0) return errno;
     FileHandle unnamed = std::move(file_);
     unnamed_ = false;
-    int error = createNamed(destination, st.st_mode & 07777);
+    int error = createNamed(st.st_mode & 07777);
     if (error != 0) return error;
     int64_t offset = 0;
     error = copyBytes(unnamed.fd(), file_.fd(), offset, -1, st.st_size,
@@ -200,18 +226,18 @@ int CopyTarget::copyToNamed(const std::string& destination) {
 
 // Gives the unnamed file a temporary name; where the file system cannot link it, its content
 // goes into a named file.
-int CopyTarget::nameUnnamed(const std::string& destination) {
+int CopyTarget::nameUnnamed() {
     // Held from before it has a name until it is closed, so that a folder removal takes the
     // named file for a live copy.
     flock(file_.fd(), LOCK_EX | LOCK_NB);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = tempName(destination);
-        const int error = linkUnnamed(path);
+        const std::string name = tempName();
+        const int error = linkUnnamed(name);
         if (error == 0) {
-            tempPath_ = path;
+            tempName_ = name;
             return 0;
         }
-        if (cannotLink(error)) return copyToNamed(destination);
+        if (cannotLink(error)) return copyToNamed();
         if (error != EEXIST) return error;
     }
     return EEXIST;
@@ -224,52 +250,59 @@ bool CloseReports::closeReportsNothing(const std::string& folder, int fd) {
     return answer_;
 }
 
-int CopyTarget::place(const std::string& destination, bool onlyNew) {
+int CopyTarget::place(bool onlyNew) {
     const bool localDisk =
-        unnamed_ && (reports_ ? reports_->closeReportsNothing(folderOf(destination), file_.fd())
+        unnamed_ && (reports_ ? reports_->closeReportsNothing(folderPath_, file_.fd())
                               : closeReportsNothing(file_.fd()));
-    const int linked = localDisk ? linkUnnamed(destination) : ENOTSUP;
+    const int linked = localDisk ? linkUnnamed(name_) : ENOTSUP;
     if (linked == 0) {
         // A new destination at once, as the close cannot fail there; should it all the same,
         // the name goes again.
         if (const int closed = file_.close(); closed != 0) {
-            unlink(destination.c_str());
+            unlinkat(folder_.fd(), name_.c_str(), 0);
             return closed;
         }
         return 0;
     }
     struct stat st {};
-    if (onlyNew && (linked == EEXIST || lstat(destination.c_str(), &st) == 0)) return EEXIST;
+    if (onlyNew &&
+        (linked == EEXIST || fstatat(folder_.fd(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0))
+        return EEXIST;
     if (unnamed_) {
-        const int error = nameUnnamed(destination);
+        const int error = nameUnnamed();
         if (error != 0) return error;
     }
     const int closed = file_.close();
     if (closed != 0) return closed;
-    if (rename(tempPath_.c_str(), destination.c_str()) != 0) return errno;
-    tempPath_.clear();
+    const int flags = onlyNew ? RENAME_NOREPLACE : 0;
+    if (renameat2(folder_.fd(), tempName_.c_str(), folder_.fd(), name_.c_str(), flags) != 0) {
+        if (!onlyNew || (errno != EINVAL && errno != ENOSYS)) return errno;
+        // No such rename there: the look above is all the check there is.
+        if (renameat(folder_.fd(), tempName_.c_str(), folder_.fd(), name_.c_str()) != 0)
+            return errno;
+    }
+    tempName_.clear();
     return 0;
 }
 
-int createLinkTemp(const std::string& destination, const std::string& target,
-                   std::string& tempPath) {
+int createLinkTemp(int folder, const std::string& target, std::string& tempName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = tempName(destination);
-        if (symlink(target.c_str(), tempPath.c_str()) == 0) return 0;
+        tempName = tandrel::tempName();
+        if (symlinkat(target.c_str(), folder, tempName.c_str()) == 0) return 0;
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
 }
 
-int removeStaleCopyTemp(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+int removeStaleCopyTemp(int folder, const char* name) {
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ELOOP) return errno;
-        return unlink(path.c_str()) == 0 ? 0 : errno;  // a link copy never stays half done
+        return unlinkat(folder, name, 0) == 0 ? 0 : errno;  // a link copy never stays half done
     }
     FileHandle file(fd);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
-    return unlink(path.c_str()) == 0 ? 0 : errno;
+    return unlinkat(folder, name, 0) == 0 ? 0 : errno;
 }
 
 int readLink(const std::string& path, std::string& target) {

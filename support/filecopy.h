@@ -35,7 +35,7 @@ private:
     bool answer_ = false;
 };
 
-// The file a copy writes. It removes itself unless placed.
+// The file a copy writes, in the folder of its destination. It removes itself unless placed.
 class CopyTarget {
 public:
     CopyTarget() = default;
@@ -47,6 +47,9 @@ public:
 
     // Creates the empty file in the folder of destination, open for writing.
     int create(const std::string& destination, mode_t mode);
+    // The same in `folder`, the destination's folder already open: the copy is made and named
+    // there, whatever the folder's path leads to meanwhile.
+    int create(int folder, const std::string& destination, mode_t mode);
     int fd() const { return file_.fd(); }
     // Closes the finished file and gives it the destination's name, replacing a file of that
     // name. Network and user-space file systems report write errors only at close, so there the
@@ -54,24 +57,26 @@ public:
     // destination as it was. On a local disk, whose close reports nothing, a new destination
     // is linked at once. With onlyNew, a destination that exists by now is left as it is and
     // EEXIST returned.
-    int place(const std::string& destination, bool onlyNew = false);
+    int place(bool onlyNew = false);
 
 private:
-    int createNamed(const std::string& destination, mode_t mode);
-    int nameUnnamed(const std::string& destination);
-    int linkUnnamed(const std::string& path);
-    int copyToNamed(const std::string& destination);
+    int createNamed(mode_t mode);
+    int nameUnnamed();
+    int linkUnnamed(const std::string& name);
+    int copyToNamed();
 
+    FileHandle folder_;
+    std::string folderPath_;  // with a trailing "/"
+    std::string name_;        // the destination's
     FileHandle file_;
-    std::string tempPath_;  // a named file not yet placed
+    std::string tempName_;  // a named file not yet placed
     bool unnamed_ = false;
     CloseReports* reports_ = nullptr;
 };
-// The same for a link that points at target.
-int createLinkTemp(const std::string& destination, const std::string& target,
-                   std::string& tempPath);
-// Removes a leftover of a copy that no running copy holds any more.
-int removeStaleCopyTemp(const std::string& path);
+// The same for a link that points at target, made in the open folder of its destination.
+int createLinkTemp(int folder, const std::string& target, std::string& tempName);
+// Removes a leftover of a copy, name in the open folder, unless a running copy holds it.
+int removeStaleCopyTemp(int folder, const char* name);
 
 int readLink(const std::string& path, std::string& target);
 

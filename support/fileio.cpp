@@ -71,12 +71,14 @@ int visitNames(const std::string& folder, bool followLink,
     const int fd =
         open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) return errno;
-    std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
+    return visitNames(FileHandle(fd), visit);
+}
+
+int visitNames(FileHandle folder,
+               const std::function<bool(int dirFd, const char* name, unsigned char type)>& visit) {
+    std::unique_ptr<DIR, DirCloser> dir(fdopendir(folder.fd()));
+    if (!dir) return errno;
+    folder.release();
     for (;;) {
         errno = 0;
         const dirent* entry = readdir(dir.get());
@@ -87,31 +89,54 @@ int visitNames(const std::string& folder, bool followLink,
     }
 }
 
-int visitFolder(const std::string& folder, bool followLink,
-                const std::function<void(const char* name, const FileInfo& info)>& visit) {
-    FileInfo info;
-    return visitNames(folder, followLink, [&](int dirFd, const char* name, unsigned char) {
+namespace {
+
+std::function<bool(int, const char*, unsigned char)> describing(
+    const std::function<void(const char* name, const FileInfo& info)>& visit, FileInfo& info) {
+    return [&visit, &info](int dirFd, const char* name, unsigned char) {
         info = FileInfo{};
         const int error = describe(dirFd, name, info, false);
         if (error == ENOENT) return true;  // gone while listed
         info.statError = error;
         visit(name, info);
         return true;
-    });
+    };
+}
+
+std::function<void(const char*, const FileInfo&)> collecting(std::vector<FileInfo>& entries) {
+    entries.clear();
+    return [&entries](const char* name, const FileInfo& info) {
+        entries.push_back(info);
+        entries.back().name = name;
+    };
+}
+
+}  // namespace
+
+int visitFolder(const std::string& folder, bool followLink,
+                const std::function<void(const char* name, const FileInfo& info)>& visit) {
+    FileInfo info;
+    return visitNames(folder, followLink, describing(visit, info));
+}
+
+int visitFolder(FileHandle folder,
+                const std::function<void(const char* name, const FileInfo& info)>& visit) {
+    FileInfo info;
+    return visitNames(std::move(folder), describing(visit, info));
 }
 
 int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink) {
-    entries.clear();
-    return visitFolder(folder, followLink, [&](const char* name, const FileInfo& info) {
-        entries.push_back(info);
-        entries.back().name = name;
-    });
+    return visitFolder(folder, followLink, collecting(entries));
+}
+
+int listFolder(FileHandle folder, std::vector<FileInfo>& entries) {
+    return visitFolder(std::move(folder), collecting(entries));
 }
 
 namespace {
 
-PathState stateOf(const std::string& path, FileInfo& info, int* error, bool follow) {
-    const int e = path.empty() ? ENOENT : describe(AT_FDCWD, path.c_str(), info, follow);
+PathState stateOf(int dir, const char* name, FileInfo& info, int* error, bool follow) {
+    const int e = name[0] == 0 ? ENOENT : describe(dir, name, info, follow);
     if (error) *error = e;
     if (e == 0) return PathState::Exists;
     if (e == ENOENT || e == ENOTDIR) return PathState::Missing;
@@ -121,11 +146,15 @@ PathState stateOf(const std::string& path, FileInfo& info, int* error, bool foll
 }  // namespace
 
 PathState statPath(const std::string& path, FileInfo& info, int* error) {
-    return stateOf(path, info, error, false);
+    return stateOf(AT_FDCWD, path.c_str(), info, error, false);
 }
 
 PathState statFollow(const std::string& path, FileInfo& info, int* error) {
-    return stateOf(path, info, error, true);
+    return stateOf(AT_FDCWD, path.c_str(), info, error, true);
+}
+
+PathState statAt(int dir, const char* name, FileInfo& info, int* error) {
+    return stateOf(dir, name, info, error, false);
 }
 
 int getPermissions(const std::string& path, mode_t& mode) {
@@ -139,29 +168,37 @@ int setPermissions(const std::string& path, mode_t mode) {
     return result(fchmodat(AT_FDCWD, path.c_str(), mode & 07777, 0));
 }
 
+int setPermissionsAt(int dir, const char* name, mode_t mode) {
+    return result(fchmodat(dir, name, mode & 07777, AT_SYMLINK_NOFOLLOW));
+}
+
 int deleteFile(const std::string& path) {
-    return result(unlink(path.c_str()));
+    return deleteAt(AT_FDCWD, path.c_str());
+}
+
+int deleteAt(int dir, const char* name) {
+    return result(unlinkat(dir, name, 0));
 }
 
 namespace {
 
 // The fallbacks where the file system refuses RENAME_NOREPLACE (network and some FUSE file
 // systems). A hard link fails with EEXIST on a taken name, as the rename would.
-int linkThenUnlink(const std::string& from, const std::string& to) {
-    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
-    if (unlink(from.c_str()) == 0) return 0;
+int linkThenUnlink(int fromDir, const char* from, int toDir, const char* to) {
+    if (linkat(fromDir, from, toDir, to, 0) != 0) return errno;
+    if (unlinkat(fromDir, from, 0) == 0) return 0;
     const int error = errno;
-    unlink(to.c_str());  // undone, so that the file keeps one name
+    unlinkat(toDir, to, 0);  // undone, so that the file keeps one name
     return error;
 }
 
 // Last resort where there are no hard links either (folders, FAT, some FUSE file systems):
 // a name taken between the look and the rename is the only window left.
-int renameIfFree(const std::string& from, const std::string& to) {
+int renameIfFree(int fromDir, const char* from, int toDir, const char* to) {
     struct stat st {};
-    if (lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
     if (errno != ENOENT) return errno;
-    return result(rename(from.c_str(), to.c_str()));
+    return result(renameat(fromDir, from, toDir, to));
 }
 
 bool noReplaceUnsupported(int error) {
@@ -175,32 +212,58 @@ bool noHardLinks(int error) {
 }  // namespace
 
 int renameFile(const std::string& from, const std::string& to) {
-    const int error =
-        result(renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+    return renameAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+int renameAt(int fromDir, const char* from, int toDir, const char* to) {
+    const int error = result(renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE));
     if (!noReplaceUnsupported(error)) return error;
-    const int linkError = linkThenUnlink(from, to);
+    const int linkError = linkThenUnlink(fromDir, from, toDir, to);
     if (!noHardLinks(linkError)) return linkError;
-    return renameIfFree(from, to);
+    return renameIfFree(fromDir, from, toDir, to);
 }
 
 int replaceFile(const std::string& from, const std::string& to) {
-    return result(rename(from.c_str(), to.c_str()));
+    return replaceAt(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
+}
+
+int replaceAt(int fromDir, const char* from, int toDir, const char* to) {
+    return result(renameat(fromDir, from, toDir, to));
 }
 
 int createFolder(const std::string& path) {
-    return result(mkdir(path.c_str(), 0777));
+    return createFolderAt(AT_FDCWD, path.c_str(), 0777);
+}
+
+int createFolderAt(int dir, const char* name, mode_t mode) {
+    return result(mkdirat(dir, name, mode));
 }
 
 int removeEmptyFolder(const std::string& path) {
-    return result(rmdir(path.c_str()));
+    return removeFolderAt(AT_FDCWD, path.c_str());
+}
+
+int removeFolderAt(int dir, const char* name) {
+    return result(unlinkat(dir, name, AT_REMOVEDIR));
 }
 
 int setLastWriteTime(const std::string& path, const timespec& time) {
+    return setLastWriteTimeAt(AT_FDCWD, path.c_str(), time);
+}
+
+int setLastWriteTimeAt(int dir, const char* name, const timespec& time) {
     timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1] = time;
-    return result(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW));
+    return result(utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW));
+}
+
+int openFolderAt(int dir, const char* name, FileHandle& folder) {
+    const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    folder = FileHandle(fd);
+    return 0;
 }
 
 FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) {
@@ -249,7 +312,11 @@ int openReadExclusive(const std::string& path, FileHandle& file) {
 }
 
 int openReadShared(const std::string& path, FileHandle& file) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    return openReadSharedAt(AT_FDCWD, path.c_str(), file);
+}
+
+int openReadSharedAt(int dir, const char* name, FileHandle& file) {
+    const int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
     return lockOrClose(fd, file, LOCK_SH);
 }

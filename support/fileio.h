@@ -28,21 +28,52 @@ struct FileInfo {
 
 enum class PathState { Exists, Missing, Unknown };
 
+// An open file descriptor that closes itself.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    int close();  // 0 or errno
+    // Hands the descriptor over to the caller, who closes it.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 // Lists a folder's entries (without "." and ".."). Returns 0 or the errno that kept the
 // folder from being read. An entry that vanishes while listed is left out; one that cannot
 // be described stays in the list with statError set.
 // A folder given as a link is only listed when followLink is set (for the roots of a pair).
 int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink = false);
+int listFolder(FileHandle folder, std::vector<FileInfo>& entries);
 
 // The names of a folder's entries with the type the folder gives (a dirent d_type, DT_UNKNOWN
 // where the file system does not tell), without looking at the entries; visit returns false
 // to stop early. 0 or errno.
 int visitNames(const std::string& folder, bool followLink,
                const std::function<bool(int dirFd, const char* name, unsigned char type)>& visit);
+// The same for a folder already open for reading, which the visit takes over and closes.
+int visitNames(FileHandle folder,
+               const std::function<bool(int dirFd, const char* name, unsigned char type)>& visit);
 
 // The same, one entry at a time, without keeping them: visit gets each entry's name and its
 // description (info.name left empty).
 int visitFolder(const std::string& folder, bool followLink,
+                const std::function<void(const char* name, const FileInfo& info)>& visit);
+int visitFolder(FileHandle folder,
                 const std::function<void(const char* name, const FileInfo& info)>& visit);
 
 // Exists, Missing (nothing there, or a parent is not a folder) or Unknown (permission
@@ -64,24 +95,19 @@ int createFolder(const std::string& path);
 int removeEmptyFolder(const std::string& path);
 int setLastWriteTime(const std::string& path, const timespec& time);
 
-// An open file descriptor that closes itself.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(FileHandle&& other) noexcept;
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
-
-    int fd() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    int close();  // 0 or errno
-
-private:
-    int fd_ = -1;
-};
+// The same for the entry `name` of the open folder `dir`; with AT_FDCWD, name is a path. None
+// of them follows a link at the end of the name.
+PathState statAt(int dir, const char* name, FileInfo& info, int* error = nullptr);
+int deleteAt(int dir, const char* name);
+int renameAt(int fromDir, const char* from, int toDir, const char* to);
+int replaceAt(int fromDir, const char* from, int toDir, const char* to);
+int createFolderAt(int dir, const char* name, mode_t mode);
+int removeFolderAt(int dir, const char* name);
+int setLastWriteTimeAt(int dir, const char* name, const timespec& time);
+int setPermissionsAt(int dir, const char* name, mode_t mode);
+// A folder, opened for listing; a link in its place is not followed (ELOOP or ENOTDIR).
+int openFolderAt(int dir, const char* name, FileHandle& folder);
+int openReadSharedAt(int dir, const char* name, FileHandle& file);
 
 // "Without sharing": an exclusive advisory lock taken without waiting, so two runs of this
 // program never read what the other writes. EWOULDBLOCK when another holder has the file.

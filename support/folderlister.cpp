@@ -13,11 +13,10 @@ FolderLister::~FolderLister() {
     if (thread_.joinable()) thread_.join();
 }
 
-void FolderLister::start(const std::string& folder, bool followLink, FolderListing& into) {
+void FolderLister::start(FileHandle folder, FolderListing& into) {
     {
         std::lock_guard lock(mutex_);
-        folder_ = folder;
-        followLink_ = followLink;
+        folder_ = std::move(folder);
         into_ = &into;
     }
     if (!thread_.joinable() && !threadFailed_) {
@@ -33,7 +32,7 @@ void FolderLister::start(const std::string& folder, bool followLink, FolderListi
 int FolderLister::wait() {
     if (threadFailed_) {
         std::lock_guard lock(mutex_);
-        error_ = into_ ? into_->list(folder_, followLink_) : 0;
+        error_ = into_ ? into_->list(std::move(folder_)) : 0;
         into_ = nullptr;
         return error_;
     }
@@ -48,10 +47,9 @@ void FolderLister::work() {
         changed_.wait(lock, [this] { return stopping_ || into_ != nullptr; });
         if (stopping_) return;
         FolderListing* const into = into_;
-        const std::string folder = folder_;
-        const bool followLink = followLink_;
+        FileHandle folder = std::move(folder_);
         lock.unlock();
-        const int error = into->list(folder, followLink);
+        const int error = into->list(std::move(folder));
         lock.lock();
         error_ = error;
         into_ = nullptr;

@@ -19,8 +19,8 @@ public:
     FolderLister& operator=(const FolderLister&) = delete;
     ~FolderLister();
 
-    // Starts listing folder into `into`, which the caller leaves alone until wait().
-    void start(const std::string& folder, bool followLink, FolderListing& into);
+    // Starts listing the open folder into `into`, which the caller leaves alone until wait().
+    void start(FileHandle folder, FolderListing& into);
     // The error of the listing started last, as FolderListing::list gives it.
     int wait();
 
@@ -33,8 +33,7 @@ private:
     bool threadFailed_ = false;
     bool stopping_ = false;
     // The listing asked for; into_ is set while it is open and cleared when done.
-    std::string folder_;
-    bool followLink_ = false;
+    FileHandle folder_;
     FolderListing* into_ = nullptr;
     int error_ = 0;
 };

@@ -31,6 +31,14 @@ int FolderListing::list(const std::string& folder, bool followLink) {
     return error;
 }
 
+int FolderListing::list(FileHandle folder) {
+    clear();
+    const int error = visitFolder(
+        std::move(folder), [this](const char* name, const FileInfo& info) { add(name, info); });
+    index();
+    return error;
+}
+
 void FolderListing::clear() {
     *this = FolderListing();
 }

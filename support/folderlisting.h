@@ -19,6 +19,8 @@ public:
 
     // Lists the folder anew: 0 or the errno that kept it from being read, as listFolder.
     int list(const std::string& folder, bool followLink = false);
+    // The same for a folder already open, which the listing closes.
+    int list(FileHandle folder);
     size_t size() const { return nameAt_.size(); }
     bool empty() const { return nameAt_.empty(); }
     std::string_view name(size_t i) const;

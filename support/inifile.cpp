@@ -264,10 +264,30 @@ std::mutex& writeLockFor(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// Whether text ends with "-<digits>_<digits>", as the names createTemporary makes do.
+bool endsWithProcessAndNumber(std::string_view text) {
+    const auto digitsBefore = [&text](char separator) {
+        const size_t at = text.rfind(separator);
+        if (at == std::string_view::npos || at + 1 == text.size()) return false;
+        for (const char c : text.substr(at + 1))
+            if (c < '0' || c > '9') return false;
+        text = text.substr(0, at);
+        return true;
+    };
+    return digitsBefore('_') && digitsBefore('-');
+}
+
+}  // namespace
+
 bool isIniTempName(const std::string& name) {
-    return name.size() > kTempPrefix.size() + kTempSuffix.size() &&
-           name.compare(0, kTempPrefix.size(), kTempPrefix) == 0 &&
-           name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) == 0;
+    if (name.size() <= kTempPrefix.size() + kTempSuffix.size()) return false;
+    if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) return false;
+    if (name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) != 0)
+        return false;
+    return endsWithProcessAndNumber(std::string_view(name).substr(
+        kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size()));
 }
 
 std::string cleanIniValue(const std::string& raw) {

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -614,12 +616,118 @@ TEST(CopyTargetTest, APlaceForANewFileLeavesOneThatAppearedMeanwhile) {
         ASSERT_EQ(to.create(destination, 0644), 0);
         ASSERT_EQ(writeAll(to.fd(), "copy", 4), 0);
         if (appeared) test::writeFile(destination, "saved meanwhile");
-        EXPECT_EQ(to.place(destination, true), appeared ? EEXIST : 0);
+        EXPECT_EQ(to.place(true), appeared ? EEXIST : 0);
         EXPECT_EQ(test::readFile(destination), appeared ? "saved meanwhile" : "copy");
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2);
+}
+
+}  // namespace
+}  // namespace tandrel
+
+namespace tandrel {
+namespace {
+
+class KeptTest : public test::EngineFixture {
+protected:
+    RunParams oneWay() const {
+        RunParams p = params();
+        p.art = 2;
+        p.letzte = lastRunBeforeFiles();
+        return p;
+    }
+};
+
+// A new folder takes its origin's rights, also those that would keep the run from writing
+// into it, once its files are in; another user cannot look into a copy of a private folder.
+TEST_F(KeptTest, FoldersTakeTheRightsOfTheirOrigin) {
+    const mode_t modes[] = {0700, 0750, 0555, 0711};
+    for (const mode_t mode : modes) {
+        const std::string name = "ordner" + std::to_string(mode);
+        file(von(name + "/tagebuch.txt"), "geheim", kFuture);
+        chmod(von(name).c_str(), mode);
+    }
+    run(oneWay());
+    for (const mode_t mode : modes) {
+        const std::string name = "ordner" + std::to_string(mode);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(statOf(nach(name)).st_mode & 07777, mode);
+        EXPECT_EQ(readFile(nach(name + "/tagebuch.txt")), "geheim");
+    }
+    const std::string diary = nach("ordner448/tagebuch.txt");  // 0700
+    const int status = test::runAsNobody([&] {
+        const int fd = open(diary.c_str(), O_RDONLY);
+        return fd < 0 && errno == EACCES ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// The user's extended attributes and the access lists of files and folders go with the copy.
+TEST_F(KeptTest, ExtendedAttributesAndAccessListsAreCopied) {
+    file(von("ordner/f.txt"), "f", kFuture);
+    if (setxattr(von("ordner/f.txt").c_str(), "user.tandrel.test", "wert", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes on the test folder's file system";
+    setxattr(von("ordner").c_str(), "user.tandrel.ordner", "o", 1, 0);
+    // An access list granting user 1000 reading: owner rw, user 1000 r, group r, mask r.
+    const uint32_t acl[] = {2,          0x00060001, 0xFFFFFFFF, 0x00040002, 1000,      0x00040004,
+                            0xFFFFFFFF, 0x00040010, 0xFFFFFFFF, 0x00000020, 0xFFFFFFFF};
+    const bool acls =
+        setxattr(von("ordner/f.txt").c_str(), "system.posix_acl_access", acl, sizeof acl, 0) == 0;
+    const RunResult r = run(oneWay());
+    char value[16] = {};
+    EXPECT_EQ(getxattr(nach("ordner/f.txt").c_str(), "user.tandrel.test", value, sizeof value), 4);
+    EXPECT_STREQ(value, "wert");
+    EXPECT_EQ(getxattr(nach("ordner").c_str(), "user.tandrel.ordner", value, sizeof value), 1);
+    if (acls)
+        EXPECT_EQ(getxattr(nach("ordner/f.txt").c_str(), "system.posix_acl_access", nullptr, 0),
+                  static_cast<ssize_t>(sizeof acl));
+    EXPECT_EQ(r.Ergebnis.fehler, 0);
+}
+
+// A destination that keeps no attributes still gets the copies, and the log says so once.
+TEST_F(KeptTest, AttributesThatCannotBeKeptAreSaidOnce) {
+    if (!test::faultLibraryLoaded()) {
+        EXPECT_EQ(test::rerunWithFaultLibrary(), 0);
+        return;
+    }
+    file(von("a.txt"), "a", kFuture);
+    file(von("b.txt"), "b", kFuture);
+    if (setxattr(von("a.txt").c_str(), "user.tandrel.test", "1", 1, 0) != 0 ||
+        setxattr(von("b.txt").c_str(), "user.tandrel.test", "2", 1, 0) != 0)
+        GTEST_SKIP() << "no user attributes on the test folder's file system";
+    setenv("TANDREL_FAIL_UNDER", nach().c_str(), 1);
+    setenv("TANDREL_FAIL_FSETXATTR", std::to_string(ENOTSUP).c_str(), 1);
+    const RunResult r = run(oneWay());
+    unsetenv("TANDREL_FAIL_FSETXATTR");
+    EXPECT_EQ(readFile(nach("a.txt")), "a");
+    EXPECT_EQ(readFile(nach("b.txt")), "b");
+    EXPECT_EQ(r.Ergebnis.kopiert, 2);
+    EXPECT_EQ(r.Ergebnis.fehler, 0);
+    const std::vector<std::string> lines = runLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("Erweiterte Attribute oder Zugriffslisten") !=
+                                       std::string::npos;
+                            }),
+              1);
+}
+
+// Two names of one file become two files, which the log says once a run.
+TEST_F(KeptTest, HardLinksBecomeSeparateFilesAndAreSaidOnce) {
+    file(von("a.txt"), "eins", kFuture);
+    ASSERT_EQ(link(von("a.txt").c_str(), von("b.txt").c_str()), 0);
+    const RunResult r = run(oneWay());
+    EXPECT_EQ(readFile(nach("a.txt")), "eins");
+    EXPECT_EQ(readFile(nach("b.txt")), "eins");
+    EXPECT_NE(statOf(nach("a.txt")).st_ino, statOf(nach("b.txt")).st_ino);
+    const std::vector<std::string> lines = runLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("harte Links") != std::string::npos;
+                            }),
+              1);
 }
 
 }  // namespace

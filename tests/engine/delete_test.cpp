@@ -96,12 +96,35 @@ TEST_F(DeleteTest, MoveCopiesIntoTheMirroredBackupPathThenDeletes) {
     EXPECT_EQ(display.kopie()->view().AnzahlDat, "Anzahl Dateien: 1 kopiert");
 }
 
-TEST_F(DeleteTest, ALaterMoveReplacesTheEarlierBackup) {
-    file(backupOf(von("f")), "alt");
-    file(von("f"), "neu");
+// Every version moved aside stays: a taken name gets the time of the move, and a number
+// within one second; a name whose only dot leads has no extension to keep.
+TEST_F(DeleteTest, ALaterMoveKeepsTheEarlierBackups) {
+    clock.set(encodeDateTime(2026, 12, 16, 9, 5, 33));
+    const std::string stamp = " 2026_12_16 09_05_33";
+    const struct {
+        std::string name;
+        std::vector<std::string> taken;
+        std::string expected;
+    } cases[] = {
+        {"f.txt", {}, "f.txt"},
+        {"g.txt", {"g.txt"}, "g" + stamp + ".txt"},
+        {"h.txt", {"h.txt", "h" + stamp + ".txt"}, "h" + stamp + " (2).txt"},
+        {".profil", {".profil"}, ".profil" + stamp},
+        {"ohne", {"ohne"}, "ohne" + stamp},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& taken : c.taken) file(backupOf(von(taken)), "alt " + taken);
+        file(von(c.name), "neu");
+    }
     const RunResult r = run(deleting(3, bak()));
-    EXPECT_EQ(readFile(backupOf(von("f"))), "neu");
-    EXPECT_TRUE(createdFolderLines(r).empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(fileExists(von(c.name)));
+        EXPECT_EQ(readFile(backupOf(von(c.expected))), "neu");
+        for (const std::string& taken : c.taken)
+            EXPECT_EQ(readFile(backupOf(von(taken))), "alt " + taken);
+    }
+    EXPECT_EQ(r.Ergebnis.geloescht, 5);
 }
 
 TEST_F(DeleteTest, AFileWhoseBackupFailsStays) {

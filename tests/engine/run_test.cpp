@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,27 +462,45 @@ TEST_F(RunTest, AnArchiveInsideTheSourceNeverArchivesEarlierArchives) {
                                          {"2003_07_15 09_05_33/a.txt", "A"}}));
 }
 
-TEST_F(RunTest, LeftoversOfACrashedCopyAreNeitherSyncedNorCounted) {
+// Leftovers of a crashed copy go and are counted in the log; one a running copy holds stays,
+// and a user's file that only looks alike is synced like any other.
+TEST_F(RunTest, LeftoversOfACrashedCopyGoButLookAlikesAreSynced) {
     file(von("a"), "a");
     file(von(".~tandrel-0123456789abcdef.tmp"), "halb");
-    file(nach(".~tandrel-fedcba9876543210.tmp"), "halb");
+    file(nach("sub/.~tandrel-fedcba9876543210.tmp"), "halb");
+    file(nach(".~tandrel-00000000000000aa.tmp"), "in Arbeit");
+    file(von(".~tandrel-notizen.tmp"), "Notizen");
+    file(von(".~tandrel-0123456789ABCDEF.tmp"), "groß");
+    const int held = open(nach(".~tandrel-00000000000000aa.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     const RunResult r = run(params());
-    EXPECT_EQ(r.FileSumme, 1);
-    EXPECT_EQ(tree(nach()), (Tree{{".~tandrel-fedcba9876543210.tmp", "halb"}, {"a", "a"}}));
-    EXPECT_EQ(tree(von()), (Tree{{".~tandrel-0123456789abcdef.tmp", "halb"}, {"a", "a"}}));
+    close(held);
+    EXPECT_EQ(tree(nach()), (Tree{{".~tandrel-00000000000000aa.tmp", "in Arbeit"},
+                                  {".~tandrel-0123456789ABCDEF.tmp", "groß"},
+                                  {".~tandrel-notizen.tmp", "Notizen"},
+                                  {"a", "a"},
+                                  {"sub", "<dir>"}}));
+    EXPECT_EQ(tree(von()), (Tree{{".~tandrel-0123456789ABCDEF.tmp", "groß"},
+                                 {".~tandrel-notizen.tmp", "Notizen"},
+                                 {"a", "a"},
+                                 {"sub", "<dir>"}}));
+    EXPECT_TRUE(logged(lineOf(r, 2, "Reste abgebrochener Kopien entfernt: 2")));
 }
 
+// A user's file that only looks like one of them is synced.
 TEST_F(RunTest, LeftoversOfACrashedJobFileWriteAreNeitherSyncedNorCounted) {
     const std::string von1 = ".~tandrelini-job.kvd-4711_12345.tmp";
     const std::string nach1 = ".~tandrelini-Main.sda-4712_678.tmp";
+    const std::string alike = ".~tandrelini-Notizen.tmp";
     ASSERT_TRUE(isIniTempName(von1) && isIniTempName(nach1));
     file(von("a"), "a");
     file(von(von1), "halb");
     file(nach(nach1), "halb");
+    file(von(alike), "Notizen");
     const RunResult r = run(params());
-    EXPECT_EQ(r.FileSumme, 1);
-    EXPECT_EQ(tree(nach()), (Tree{{nach1, "halb"}, {"a", "a"}}));
-    EXPECT_EQ(tree(von()), (Tree{{von1, "halb"}, {"a", "a"}}));
+    EXPECT_EQ(r.FileSumme, 2);
+    EXPECT_EQ(tree(nach()), (Tree{{nach1, "halb"}, {alike, "Notizen"}, {"a", "a"}}));
+    EXPECT_EQ(tree(von()), (Tree{{von1, "halb"}, {alike, "Notizen"}, {"a", "a"}}));
 }
 
 TEST_F(RunTest, AFolderThatCannotBeReadIsPassedOverWithEverythingBelowIt) {

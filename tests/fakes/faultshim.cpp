@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -38,6 +39,20 @@ bool fdUnder(int fd) {
     return under(path);
 }
 
+// A name relative to an open folder (or to the working folder), as the calls ending in "at"
+// take it.
+bool atUnder(int dirFd, const char* name) {
+    if (!name || name[0] == '/' || dirFd == AT_FDCWD) return under(name);
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirFd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n < 0) return false;
+    path[n] = '\0';
+    std::string full = std::string(path) + "/" + name;
+    return under(full.c_str());
+}
+
 bool writable(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
@@ -64,7 +79,7 @@ int close(int fd) {
 int linkat(int olddirfd, const char* oldpath, int newdirfd, const char* newpath, int flags) {
     static const auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
     const int error = faultOf("TANDREL_FAIL_LINKAT");
-    if (error != 0 && under(newpath)) return fail(error);
+    if (error != 0 && atUnder(newdirfd, newpath)) return fail(error);
     return next(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
@@ -73,7 +88,8 @@ int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpa
     static const auto next =
         real<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
     const int error = faultOf("TANDREL_FAIL_NOREPLACE");
-    if (error != 0 && (flags & RENAME_NOREPLACE) != 0 && under(newpath)) return fail(error);
+    if (error != 0 && (flags & RENAME_NOREPLACE) != 0 && atUnder(newdirfd, newpath))
+        return fail(error);
     return next(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
@@ -89,6 +105,13 @@ int fchmod(int fd, mode_t mode) {
     const int error = faultOf("TANDREL_FAIL_FCHMOD");
     if (error != 0 && fdUnder(fd)) return fail(error);
     return next(fd, mode);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    static const auto next = real<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    const int error = faultOf("TANDREL_FAIL_FSETXATTR");
+    if (error != 0 && fdUnder(fd)) return fail(error);
+    return next(fd, name, value, size, flags);
 }
 
 }  // extern "C"

@@ -1,11 +1,11 @@
 #include "support/folderlisting.h"
 
-#include "support/folderlister.h"
-
 #include <fcntl.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/folderlister.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -82,7 +82,7 @@ std::vector<std::pair<std::string, int64_t>> contents(const FolderListing& listi
 }
 
 // The lister's listing, taken while the caller lists another folder, is the one the caller
-// would have made, error included, listing after listing on the same thread.
+// would have made, listing after listing on the same thread.
 TEST(FolderLister, ListsAsTheCallerWouldWhileTheCallerListsAnother) {
     TempDir dir;
     std::filesystem::create_directory(dir / "voll");
@@ -90,23 +90,17 @@ TEST(FolderLister, ListsAsTheCallerWouldWhileTheCallerListsAnother) {
     for (int i = 0; i < 500; ++i) writeFile(dir / ("voll/f" + std::to_string(i)), "x");
     writeFile(dir / "klein/a", "12");
     std::filesystem::create_directory(dir / "leer");
-    writeFile(dir / "datei", "keine Liste");
-    struct Case {
-        std::string folder;
-        int error;
-    };
-    const Case cases[] = {{dir / "voll", 0},        {dir / "fehlt", ENOENT}, {dir / "klein", 0},
-                          {dir / "datei", ENOTDIR}, {dir / "leer", 0},       {dir / "voll", 0}};
+    const std::string folders[] = {dir / "voll", dir / "klein", dir / "leer", dir / "voll"};
     FolderLister lister;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder);
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
         FolderListing background;
         FolderListing here;
-        lister.start(c.folder, false, background);
+        lister.start(FileHandle(open(folder.c_str(), O_RDONLY | O_DIRECTORY)), background);
         here.list(dir / "voll");
-        EXPECT_EQ(lister.wait(), c.error);
+        EXPECT_EQ(lister.wait(), 0);
         FolderListing expected;
-        EXPECT_EQ(expected.list(c.folder), c.error);
+        EXPECT_EQ(expected.list(folder), 0);
         EXPECT_EQ(contents(background), contents(expected));
     }
 }

@@ -1,0 +1,67 @@
+#include "support/attributes.h"
+
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tandrel {
+namespace {
+
+bool copied(const char* name) {
+    return std::strncmp(name, "user.", 5) == 0 ||
+           std::strcmp(name, "system.posix_acl_access") == 0 ||
+           std::strcmp(name, "system.posix_acl_default") == 0;
+}
+
+// The names of the file's attributes, one after the other, each ended by '\0'.
+int namesOf(int fd, std::vector<char>& names) {
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? 0 : errno;  // none kept there, none to copy
+        names.resize(static_cast<size_t>(size));
+        if (size == 0) return 0;
+        const ssize_t got = flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;  // grown in between: asked again
+    }
+}
+
+int valueOf(int fd, const char* name, std::vector<char>& value) {
+    for (;;) {
+        const ssize_t size = fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) return errno;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t got = fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+}
+
+}  // namespace
+
+int copyAttributes(int from, int to) {
+    std::vector<char> names;
+    if (const int error = namesOf(from, names); error != 0) return error;
+    int first = 0;
+    std::vector<char> value;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        if (!copied(name)) continue;
+        int error = valueOf(from, name, value);
+        if (error == ENODATA) continue;  // removed since listed
+        if (error == 0 && fsetxattr(to, name, value.data(), value.size(), 0) != 0) error = errno;
+        if (first == 0) first = error;
+    }
+    return first;
+}
+
+}  // namespace tandrel

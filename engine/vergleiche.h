@@ -76,6 +76,8 @@ struct VergleicheParams {
     bool AnzArt = true;    // Anz is a count of entries
     bool uv = true;        // subfolders take part
     bool sn = false;       // fast mode
+    // Holds the settings, the memories and the log, so no root may be it; empty: not checked.
+    std::string programFolder{};
 };
 
 // Verschwunden: the origin was gone when the copy opened it (removed since it was listed).
@@ -161,7 +163,10 @@ private:
     void body();
     void finish();
     void Execute();
+    void cannotStart(const std::string& problem);
     std::string checkFolders();
+    void normaliseRoots();
+    std::string backupProblem() const;
     void setKindLabel();
     std::string createArchiveFolder();
     void rememberRoots();
@@ -347,9 +352,15 @@ private:
     int8_t Doppelt_ = 0;
     bool WarnungZeigen_ = true;
     bool FehlerZeigen_ = true;
+    // The folders as the pair names them, for texts; VonDir_, NachDir_ and LVerz_ are their
+    // normal forms once checked, which every action uses.
+    const std::string VonVerz_;
+    const std::string NachVerz_;
+    const std::string LoeVerz_;
     std::string VonDir_;
     std::string NachDir_;
     int32_t AktThread_ = 0;
+    std::string programFolder_;  // resolved once checked
 
     // The two roots as folders, so that the walk never enters one root from the other.
     struct FolderId {

@@ -39,6 +39,7 @@ RunParams EngineFixture::params() const {
     RunParams p;
     p.von = von();
     p.nach = nach();
+    p.programFolder = dir.path();
     return p;
 }
 
@@ -70,8 +71,9 @@ RunResult EngineFixture::run(const RunParams& p) {
         memory.end = memory.start;
         EXPECT_EQ(saveRunMemory(memoryFile(p), memory), 0);
     }
-    Vergleiche* run = Vergleiche::Create(context, {p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt,
-                                                   p.letzte, p.anz, p.anzArt, p.uv, false});
+    Vergleiche* run =
+        Vergleiche::Create(context, {p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt, p.letzte,
+                                     p.anz, p.anzArt, p.uv, false, p.programFolder});
     run->setMemory(memoryFile(p), memoryKey(p));
     current = run;
     run->setOnTerminate([&](Vergleiche& r) {

@@ -53,6 +53,7 @@ struct RunParams {
     int32_t anz = 0;
     bool anzArt = true;
     bool uv = true;
+    std::string programFolder;  // params() gives the fixture's folder
     // The pair's memory of its last run: Matching writes one that fits letzte and remembers
     // nothing undone (as after a clean run); Kept leaves what an earlier run wrote; None has
     // none at all.

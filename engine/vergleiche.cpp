@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 
 #include "engine/texthelpers.h"
@@ -11,6 +12,9 @@
 
 namespace tandrel {
 namespace {
+
+// How often a run waiting for its pair looks again; a stop request waits no longer.
+constexpr auto kPairPoll = std::chrono::milliseconds(100);
 
 std::string backupFolderSetting(const std::string& LoeVerz) {
     // An empty setting names no folder; with "/" appended it would name the root, and a
@@ -178,7 +182,8 @@ void Vergleiche::Execute() {
     log(6, "]: Ziel:     " + NachVerz_);
 
     lock.handOver(lockPrefix_, "Execute Form Verzeichnisse prüfen", {});
-    const std::string problem = checkFolders();
+    std::string problem = checkFolders();
+    if (problem.empty()) problem = claimPair();
 
     log(6, "]: Optionen:  " + Kopie->art());
     log(6, "]: Threating: AUS");
@@ -193,6 +198,7 @@ void Vergleiche::Execute() {
     }
 
     endRun();
+    pairLock_.close();  // the memory is saved: the pair's next run may read it
     if (ctx_.display) ctx_.display->closeProgress(Kopie.get());
     Kopie.reset();
     log(9, "]: ***********    Beendet    ***********");
@@ -205,13 +211,17 @@ void Vergleiche::cannotStart(const std::string& problem) {
         ctx_.dialogs.showError("Fehler", "Kann Vorgang nicht durchführen,\r" + problem);
 }
 
-// The archive folder is made only once the run starts: a run refused by its folders leaves no
-// empty archive behind.
+// The archive folder is made only once the pair is this run's: a run that waited in vain, or
+// was refused, leaves no empty archive behind.
 void Vergleiche::startWalk() {
     log(9, "]: ... und show.");
     if (ctx_.display) ctx_.display->showProgress(Kopie);
     ctx_.lock.release(lockPrefix_);
     log(9, "]: ... und los.");
+    if (!waitForPair()) {
+        Kopie->Abgebrochen = true;
+        return;
+    }
     if (const std::string problem = createArchiveFolder(); !problem.empty()) {
         cannotStart(problem);
         return;
@@ -286,6 +296,46 @@ void Vergleiche::setKindLabel() {
     if (Art_ == 2 && Doppelt_ == 2) Kopie->setArt("Herkunft auf Ziel (Herkunft oder Ziel neuer)");
     if (Art_ == 3 && Doppelt_ == 0) Kopie->setArt("Archivieren inkrementell");
     if (Art_ == 3 && Doppelt_ == 1) Kopie->setArt("Archivieren gesamt");
+}
+
+// One run of a pair at a time, across programs too: a second run would take the first one's
+// half-done copies for changes and failures. A free pair is taken here; a busy one is refused
+// where nobody could wait, else waited for once the window shows (waitForPair).
+std::string Vergleiche::claimPair() {
+    if (memoryFile_.empty() || Probelauf()) return {};
+    if (lockPair() != EWOULDBLOCK) return {};
+    if (ctx_.whenPairBusy == WhenPairBusy::Wait) {
+        pairBusy_ = true;
+        return {};
+    }
+    ++Ergebnis.verweigert;
+    return VonVerz_ + " -> " + NachVerz_ + " läuft bereits";
+}
+
+// 0 once the pair's lock is held, EWOULDBLOCK while another run holds it. A lock that cannot
+// be made is said; the run goes on without it, as its memory will fail to save and say so too.
+int Vergleiche::lockPair() {
+    const std::string file = runLockFile(memoryFile_);
+    int error = lockFile(file, pairLock_);
+    if (error == ENOENT) {
+        createFolder(file.substr(0, file.rfind('/')));
+        error = lockFile(file, pairLock_);
+    }
+    if (error != 0 && error != EWOULDBLOCK)
+        say(1, "]: Sperre des Paares nicht angelegt: ", file, " (", errorText(error), ")");
+    return error;
+}
+
+// Waits on the run's own thread and looks again at short intervals, so that a termination or
+// the cancel button ends the wait at once.
+bool Vergleiche::waitForPair() {
+    if (!pairBusy_) return true;
+    say(2, "]: ", VonVerz_, " -> ", NachVerz_, " läuft bereits, dieser Lauf wartet auf sein Ende");
+    while (!Terminated() && !Kopie->Abgebrochen) {
+        std::this_thread::sleep_for(kPairPoll);
+        if (lockPair() != EWOULDBLOCK) return true;
+    }
+    return false;
 }
 
 // An archive run that could not create its subfolder does not start: every copy would fail

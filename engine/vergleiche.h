@@ -40,6 +40,10 @@ std::string version2();
 // when no thread can be made.
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
+// What a run does when another run of its pair, in this program or another, holds the pair:
+// wait for its end where someone can stop the wait, refuse at once where nobody can.
+enum class WhenPairBusy { Wait, Refuse };
+
 // What a run needs from outside; everything here outlives the run.
 //
 // Threads: the run calls log, lock, dialogs, clock, textWidth and display on its own thread.
@@ -61,6 +65,7 @@ struct RunContext {
     std::function<void(const std::string& Unterverz)> levelWalked;
     // Empty: std::thread. Lets tests make a thread fail to start.
     ThreadStarter startThread;
+    WhenPairBusy whenPairBusy = WhenPairBusy::Wait;
 };
 
 // The values a run is created with: the pair's, and the run settings.
@@ -114,7 +119,9 @@ public:
     bool Terminated() const { return terminated_; }
 
     // The pair's memory of its last completed run: read before the walk, replaced at the end
-    // of a run that completes. Without one, a pair that has run before deletes nothing.
+    // of a run that completes. Without one, a pair that has run before deletes nothing. Its
+    // lock (runLockFile) lets one run of the pair at a time read and replace it; a run without
+    // a memory takes no lock.
     void setMemory(const std::string& file, const std::string& key);
 
     // Results, set when the body ends; read by the end notification.
@@ -168,6 +175,9 @@ private:
     void normaliseRoots();
     std::string backupProblem() const;
     void setKindLabel();
+    std::string claimPair();
+    int lockPair();
+    bool waitForPair();
     std::string createArchiveFolder();
     void rememberRoots();
     void startWalk();
@@ -361,6 +371,8 @@ private:
     std::string NachDir_;
     int32_t AktThread_ = 0;
     std::string programFolder_;  // resolved once checked
+    FileHandle pairLock_;        // held from the checks until the memory is saved
+    bool pairBusy_ = false;      // another run held the pair at the checks: wait for it
 
     // The two roots as folders, so that the walk never enters one root from the other.
     struct FolderId {

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -513,8 +514,9 @@ TEST_F(CliTest, AnEmptiedSideIsRefusedUnlessAllowed) {
     for (const char* name : {"a", "b", "c"}) writeFile(dir / "von/" + name, name);
     ASSERT_EQ(tandrel({"--run", path}).status, 0);
     // The pair remembers its run in the program folder.
-    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Laeufe"),
-                            std::filesystem::directory_iterator()),
+    ASSERT_EQ(std::count_if(std::filesystem::directory_iterator(dir / "Laeufe"),
+                            std::filesystem::directory_iterator(),
+                            [](const auto& entry) { return entry.path().extension() == ".lauf"; }),
               1);
 
     // The target's drive is not mounted: an empty folder.

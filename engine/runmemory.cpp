@@ -236,6 +236,10 @@ std::string runMemoryFile(const std::string& programFolder, const std::string& k
     return folder + "Laeufe/" + hex(pathHash(key)) + ".lauf";
 }
 
+std::string runLockFile(const std::string& memoryFile) {
+    return memoryFile + ".lock";
+}
+
 MemoryLoad loadRunMemory(const std::string& path, const std::string& key, RunMemory& memory,
                          int& error) {
     RunMemory read;

@@ -90,6 +90,9 @@ std::string runMemoryKey(const std::string& jobFile, const std::string& source,
                          const std::string& target, int32_t art);
 // The memory's file: "Laeufe/<hash of the key>.lauf" in the program folder.
 std::string runMemoryFile(const std::string& programFolder, const std::string& key);
+// The lock that one run of the pair holds at a time: "<memory file>.lock". The memory itself
+// is replaced by a rename, so a lock on it would not outlast the first run that saves it.
+std::string runLockFile(const std::string& memoryFile);
 
 enum class MemoryLoad { Loaded, Missing, Unreadable, OtherPair };
 

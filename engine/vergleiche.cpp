@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 
 #include "engine/texthelpers.h"
 #include "support/filecopy.h"
+#include "support/folderpath.h"
 #include "support/sharedflags.h"
 
 namespace tandrel {
 namespace {
 
-std::string withoutTrailingSlash(std::string folder) {
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return folder;
-}
+// How often a run waiting for its pair looks again; a stop request waits no longer.
+constexpr auto kPairPoll = std::chrono::milliseconds(100);
 
 std::string backupFolderSetting(const std::string& LoeVerz) {
     // An empty setting names no folder; with "/" appended it would name the root, and a
@@ -23,7 +23,7 @@ std::string backupFolderSetting(const std::string& LoeVerz) {
     return LoeVerz + "/";
 }
 
-enum class RootState { Folder, Missing, Unreadable, Relative };
+enum class RootState { Folder, Missing, Unreadable, Relative, FileSystemRoot, ProgramFolder };
 
 // Empty and relative folders are refused like missing ones: an empty target would be the
 // root, a relative one depends on where the program was started. A root given as a link
@@ -32,8 +32,20 @@ bool isAbsolute(const std::string& folder) {
     return !folder.empty() && folder.front() == '/';
 }
 
-RootState rootState(const std::string& folder) {
+// Where no pair may work, however the folder is spelled or linked: the whole file system, and
+// the folder of the program's settings, memories and log. A folder that only holds the program
+// folder (a home folder) is fine.
+RootState placeOf(const std::string& folder, const std::string& programFolder) {
     if (!isAbsolute(folder)) return RootState::Relative;
+    const std::string real = resolvedFolder(folder);
+    if (real == "/") return RootState::FileSystemRoot;
+    if (!programFolder.empty() && real == programFolder) return RootState::ProgramFolder;
+    return RootState::Folder;
+}
+
+RootState rootState(const std::string& folder, const std::string& programFolder) {
+    if (const RootState place = placeOf(folder, programFolder); place != RootState::Folder)
+        return place;
     FileInfo info;
     switch (statFollow(folder, info)) {
         case PathState::Exists:
@@ -54,6 +66,10 @@ std::string problemOf(const char* side, const std::string& folder, RootState sta
             return folder + " Verzeichnis nicht gefunden";
         case RootState::Unreadable:
             return folder + " Verzeichnis nicht lesbar";
+        case RootState::FileSystemRoot:
+            return std::string(side) + " \"" + folder + "\" ist das Wurzelverzeichnis";
+        case RootState::ProgramFolder:
+            return std::string(side) + " \"" + folder + "\" ist der Programmordner";
         case RootState::Folder:
             break;
     }
@@ -85,9 +101,13 @@ Vergleiche::Vergleiche(int32_t number, const RunContext& context, const Vergleic
       Doppelt_(static_cast<int8_t>(p.W2 & 7)),
       WarnungZeigen_((p.W2 & 8) == 0),
       FehlerZeigen_((p.W2 & 16) == 0),
-      VonDir_(withoutTrailingSlash(p.VonVerz)),
-      NachDir_(withoutTrailingSlash(p.NachVerz)),
+      VonVerz_(shownFolder(p.VonVerz)),
+      NachVerz_(shownFolder(p.NachVerz)),
+      LoeVerz_(shownFolder(p.LoeVerz)),
+      VonDir_(VonVerz_),
+      NachDir_(NachVerz_),
       AktThread_(number),
+      programFolder_(p.programFolder),
       Letzte_(p.Letzte) {
     ignoreFileSizeSignal();
     end_->run = this;
@@ -153,16 +173,17 @@ void Vergleiche::Execute() {
     Kopie = std::make_shared<TKopie>(lock, ctx_.textWidth, AktThread_);
 
     lock.handOver(lockPrefix_, "Execute Form Kopie füllen", {});
-    Kopie->fill(Verzeichnisausgabe(VonDir_, TKopie::kFolderFieldWidth, ctx_.textWidth),
-                Verzeichnisausgabe(NachDir_, TKopie::kFolderFieldWidth, ctx_.textWidth), Rekursion_,
-                Kopie->art(), Zaehler_);
+    Kopie->fill(Verzeichnisausgabe(VonVerz_, TKopie::kFolderFieldWidth, ctx_.textWidth),
+                Verzeichnisausgabe(NachVerz_, TKopie::kFolderFieldWidth, ctx_.textWidth),
+                Rekursion_, Kopie->art(), Zaehler_);
 
     log(6, "]: *********** Startet Rekursion: ************");
-    log(6, "]: Herkunft: " + VonDir_);
-    log(6, "]: Ziel:     " + NachDir_);
+    log(6, "]: Herkunft: " + VonVerz_);
+    log(6, "]: Ziel:     " + NachVerz_);
 
     lock.handOver(lockPrefix_, "Execute Form Verzeichnisse prüfen", {});
-    const std::string problem = checkFolders();
+    std::string problem = checkFolders();
+    if (problem.empty()) problem = claimPair();
 
     log(6, "]: Optionen:  " + Kopie->art());
     log(6, "]: Threating: AUS");
@@ -170,26 +191,41 @@ void Vergleiche::Execute() {
 
     lock.handOver(lockPrefix_, "Execute Form Show Start", {});
     if (!problem.empty()) {
-        Kopie->Abgebrochen = true;
         lock.release(lockPrefix_);
-        log(1, "]: " + problem);
-        if (WarnungZeigen_)
-            ctx_.dialogs.showError("Fehler", "Kann Vorgang nicht durchführen,\r" + problem);
+        cannotStart(problem);
     } else {
         startWalk();
     }
 
     endRun();
+    pairLock_.close();  // the memory is saved: the pair's next run may read it
     if (ctx_.display) ctx_.display->closeProgress(Kopie.get());
     Kopie.reset();
     log(9, "]: ***********    Beendet    ***********");
 }
 
+void Vergleiche::cannotStart(const std::string& problem) {
+    Kopie->Abgebrochen = true;
+    log(1, "]: " + problem);
+    if (WarnungZeigen_)
+        ctx_.dialogs.showError("Fehler", "Kann Vorgang nicht durchführen,\r" + problem);
+}
+
+// The archive folder is made only once the pair is this run's: a run that waited in vain, or
+// was refused, leaves no empty archive behind.
 void Vergleiche::startWalk() {
     log(9, "]: ... und show.");
     if (ctx_.display) ctx_.display->showProgress(Kopie);
     ctx_.lock.release(lockPrefix_);
     log(9, "]: ... und los.");
+    if (!waitForPair()) {
+        Kopie->Abgebrochen = true;
+        return;
+    }
+    if (const std::string problem = createArchiveFolder(); !problem.empty()) {
+        cannotStart(problem);
+        return;
+    }
     rememberRoots();
     loadMemory();
     if (const std::string emptied = emptiedSide();
@@ -219,30 +255,40 @@ void Vergleiche::endRun() {
 }
 
 // The folder checks by kind, and the kind label of the window; the problem text when the
-// run cannot start. The source is named when both folders are missing.
+// run cannot start. The source is named when both folders are missing. Nothing is created
+// here: a pair refused by its folders leaves no trace.
 std::string Vergleiche::checkFolders() {
-    std::string problem;
-    switch (Art_) {
-        case 1:
-            problem = problemOf("Ziel", NachDir_, rootState(NachDir_));
-            break;
-        case 2:
-        case 3:
-            // Only the source is looked for, but an empty or relative target is refused.
-            if (!isAbsolute(NachDir_)) problem = problemOf("Ziel", NachDir_, RootState::Relative);
-            break;
-        default:
-            // A kind that none of the walks knows would run with unchecked folders.
-            return "Unbekannte Art " + std::to_string(Art_);
-    }
-    if (const RootState von = rootState(VonDir_); von != RootState::Folder)
-        problem = problemOf("Herkunft", VonDir_, von);
+    // A kind that none of the walks knows would run with unchecked folders.
+    if (Art_ < 1 || Art_ > 3) return "Unbekannte Art " + std::to_string(Art_);
+    normaliseRoots();
+    std::string problem = backupProblem();
+    // Only a two-way run needs its target to be there already.
+    const RootState nach =
+        Art_ == 1 ? rootState(NachDir_, programFolder_) : placeOf(NachDir_, programFolder_);
+    if (nach != RootState::Folder) problem = problemOf("Ziel", NachVerz_, nach);
+    if (const RootState von = rootState(VonDir_, programFolder_); von != RootState::Folder)
+        problem = problemOf("Herkunft", VonVerz_, von);
     setKindLabel();
-    if (Art_ == 3 && isAbsolute(NachDir_)) {
-        const std::string archive = createArchiveFolder();
-        if (problem.empty()) problem = archive;
-    }
+    if (Art_ == 3) NachDir_ += "/" + archiveFolderName(ctx_.clock.now());
     return problem;
+}
+
+// "//", "/./", "/tmp/.." and a trailing slash name the same folders as their plain forms, and
+// must not get past the checks that the plain forms do not pass. Done on the run's thread:
+// ".." is resolved through the file system, which may be slow to answer.
+void Vergleiche::normaliseRoots() {
+    VonDir_ = normalFolder(VonDir_);
+    NachDir_ = normalFolder(NachDir_);
+    if (isAbsolute(LVerz_)) LVerz_ = backupFolderSetting(normalFolder(LVerz_));
+    if (!programFolder_.empty()) programFolder_ = resolvedFolder(programFolder_);
+}
+
+// Only a two-way run that moves deleted files aside uses the backup folder. As the file system's
+// root it would put each file back onto itself; as the program folder it would mix the pair's
+// files with the program's settings and memories.
+std::string Vergleiche::backupProblem() const {
+    if (Art_ != 1 || LArt_ != 3 || !isAbsolute(LVerz_)) return {};
+    return problemOf("Sicherungsverzeichnis", LoeVerz_, placeOf(LVerz_, programFolder_));
 }
 
 void Vergleiche::setKindLabel() {
@@ -254,10 +300,50 @@ void Vergleiche::setKindLabel() {
     if (Art_ == 3 && Doppelt_ == 1) Kopie->setArt("Archivieren gesamt");
 }
 
+// One run of a pair at a time, across programs too: a second run would take the first one's
+// half-done copies for changes and failures. A free pair is taken here; a busy one is refused
+// where nobody could wait, else waited for once the window shows (waitForPair).
+std::string Vergleiche::claimPair() {
+    if (memoryFile_.empty() || Probelauf()) return {};
+    if (lockPair() != EWOULDBLOCK) return {};
+    if (ctx_.whenPairBusy == WhenPairBusy::Wait) {
+        pairBusy_ = true;
+        return {};
+    }
+    ++Ergebnis.verweigert;
+    return VonVerz_ + " -> " + NachVerz_ + " läuft bereits";
+}
+
+// 0 once the pair's lock is held, EWOULDBLOCK while another run holds it. A lock that cannot
+// be made is said; the run goes on without it, as its memory will fail to save and say so too.
+int Vergleiche::lockPair() {
+    const std::string file = runLockFile(memoryFile_);
+    int error = lockFile(file, pairLock_);
+    if (error == ENOENT) {
+        createFolder(file.substr(0, file.rfind('/')));
+        error = lockFile(file, pairLock_);
+    }
+    if (error != 0 && error != EWOULDBLOCK)
+        say(1, "]: Sperre des Paares nicht angelegt: ", file, " (", errorText(error), ")");
+    return error;
+}
+
+// Waits on the run's own thread and looks again at short intervals, so that a termination or
+// the cancel button ends the wait at once.
+bool Vergleiche::waitForPair() {
+    if (!pairBusy_) return true;
+    say(2, "]: ", VonVerz_, " -> ", NachVerz_, " läuft bereits, dieser Lauf wartet auf sein Ende");
+    while (!Terminated() && !Kopie->Abgebrochen) {
+        std::this_thread::sleep_for(kPairPoll);
+        if (lockPair() != EWOULDBLOCK) return true;
+    }
+    return false;
+}
+
 // An archive run that could not create its subfolder does not start: every copy would fail
 // and the pair's last run would still move on, so later increments would miss these files.
 std::string Vergleiche::createArchiveFolder() {
-    NachDir_ += "/" + archiveFolderName(ctx_.clock.now());
+    if (Art_ != 3) return {};
     FileInfo info;
     if (statPath(NachDir_, info) == PathState::Exists && info.type == EntryType::Folder) return {};
     if (Probelauf()) return {};  // a dry run creates nothing, its archive folder neither
@@ -273,7 +359,7 @@ std::string Vergleiche::createArchiveFolder() {
 void Vergleiche::rememberRoots() {
     files_.addRoot(VonDir_);
     files_.addRoot(NachDir_);
-    if (!LVerz_.empty()) files_.addRoot(withoutTrailingSlash(LVerz_));
+    if (isAbsolute(LVerz_)) files_.addRoot(normalFolder(LVerz_));
     FileInfo info;
     if (statFollow(VonDir_, info) == PathState::Exists) vonRoot_ = {info.device, info.inode, true};
     // For an archive run the pair's target, not the run's subfolder: the walk must not

@@ -47,6 +47,10 @@ using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 // have its entries removed.
 enum class RunMoment { Copy, Place, Delete, FolderRemoval };
 
+// What a run does when another run of its pair, in this program or another, holds the pair:
+// wait for its end where someone can stop the wait, refuse at once where nobody can.
+enum class WhenPairBusy { Wait, Refuse };
+
 // What a run needs from outside; everything here outlives the run.
 //
 // Threads: the run calls log, lock, dialogs, clock, textWidth and display on its own thread.
@@ -71,6 +75,7 @@ struct RunContext {
     // Called at each such moment with the path about to change; lets tests change the file
     // system between the look and the change.
     std::function<void(RunMoment moment, const std::string& path)> beforeChange;
+    WhenPairBusy whenPairBusy = WhenPairBusy::Wait;
 };
 
 // The values a run is created with: the pair's, and the run settings.
@@ -86,6 +91,8 @@ struct VergleicheParams {
     bool AnzArt = true;    // Anz is a count of entries
     bool uv = true;        // subfolders take part
     bool sn = false;       // fast mode
+    // Holds the settings, the memories and the log, so no root may be it; empty: not checked.
+    std::string programFolder{};
 };
 
 // Verschwunden: the origin was gone when the copy opened it (removed since it was listed).
@@ -122,7 +129,9 @@ public:
     bool Terminated() const { return terminated_; }
 
     // The pair's memory of its last completed run: read before the walk, replaced at the end
-    // of a run that completes. Without one, a pair that has run before deletes nothing.
+    // of a run that completes. Without one, a pair that has run before deletes nothing. Its
+    // lock (runLockFile) lets one run of the pair at a time read and replace it; a run without
+    // a memory takes no lock.
     void setMemory(const std::string& file, const std::string& key);
 
     // Results, set when the body ends; read by the end notification.
@@ -171,8 +180,14 @@ private:
     void body();
     void finish();
     void Execute();
+    void cannotStart(const std::string& problem);
     std::string checkFolders();
+    void normaliseRoots();
+    std::string backupProblem() const;
     void setKindLabel();
+    std::string claimPair();
+    int lockPair();
+    bool waitForPair();
     std::string createArchiveFolder();
     void rememberRoots();
     void startWalk();
@@ -382,9 +397,17 @@ private:
     int8_t Doppelt_ = 0;
     bool WarnungZeigen_ = true;
     bool FehlerZeigen_ = true;
+    // The folders as the pair names them, for texts; VonDir_, NachDir_ and LVerz_ are their
+    // normal forms once checked, which every action uses.
+    const std::string VonVerz_;
+    const std::string NachVerz_;
+    const std::string LoeVerz_;
     std::string VonDir_;
     std::string NachDir_;
     int32_t AktThread_ = 0;
+    std::string programFolder_;  // resolved once checked
+    FileHandle pairLock_;        // held from the checks until the memory is saved
+    bool pairBusy_ = false;      // another run held the pair at the checks: wait for it
 
     // The two roots as folders, so that the walk never enters one root from the other.
     struct FolderId {

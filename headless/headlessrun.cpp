@@ -66,7 +66,10 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
                        &progress,
                        line.dryRun ? &progress : nullptr,
                        {},
-                       {}},
+                       {},
+                       {},
+                       // Nobody could stop a wait, and a script must not hang on a busy pair.
+                       WhenPairBusy::Refuse},
                       display,
                       display,
                       display,

@@ -40,7 +40,9 @@ VergleicheParams pairRunParams(const TVergleichThread& pair, const RunSettings& 
 
 Vergleiche* createPairRun(const RunContext& context, const TVergleichThread& pair,
                           const RunSettings& settings, const std::string& programFolder) {
-    Vergleiche* run = Vergleiche::Create(context, pairRunParams(pair, settings));
+    VergleicheParams params = pairRunParams(pair, settings);
+    params.programFolder = programFolder;
+    Vergleiche* run = Vergleiche::Create(context, params);
     const std::string key = runMemoryKey(absoluteJobFile(pair.Vorgang ? pair.Vorgang->Datei : ""),
                                          pair.VonDir, pair.NachDir, pair.Art);
     run->setMemory(runMemoryFile(programFolder, key), key);

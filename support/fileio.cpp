@@ -334,6 +334,17 @@ int createWriteExclusive(const std::string& path, mode_t mode, FileHandle& file)
     return 0;
 }
 
+int lockFile(const std::string& path, FileHandle& file) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
+    return lockOrClose(fd, file);
+}
+
 namespace {
 
 int notRegular(mode_t mode) {

@@ -117,6 +117,10 @@ int openReadExclusive(const std::string& path, FileHandle& file);
 int openReadShared(const std::string& path, FileHandle& file);
 // Creates the file or opens it for rewriting; it is cut to zero only once the lock is held.
 int createWriteExclusive(const std::string& path, mode_t mode, FileHandle& file);
+// Holds an exclusive advisory lock on the file for as long as file stays open, taken without
+// waiting; creates the file (mode 0600) when missing. EWOULDBLOCK while another holder has it,
+// EINVAL when something other than a regular file is in its place.
+int lockFile(const std::string& path, FileHandle& file);
 
 // Writes all bytes, resuming after short writes. 0 or errno.
 int writeAll(int fd, const char* data, size_t size);

@@ -53,8 +53,6 @@ TEST_F(DeleteTest, PoliciesForOneFile) {
         {"unknown policy: nothing", 0, "", true, ""},
         {"move without a backup folder: kept", 3, "", true,
          "(1)Vergl[1]: Kein Sicherungsverzeichnis, nicht gelöscht: " + f},
-        {"move with the root as backup folder: kept", 3, "/", true,
-         "(1)Vergl[1]: Kein Sicherungsverzeichnis, nicht gelöscht: " + f},
         {"move with a relative backup folder: kept", 3, "bak", true,
          "(1)Vergl[1]: Kein Sicherungsverzeichnis, nicht gelöscht: " + f},
     };

@@ -167,6 +167,129 @@ TEST_F(RunTest, FolderChecksByKind) {
     EXPECT_THAT(runLines(), Not(Contains("(6)Vergl[1]: **** Verzeichnis: ")));
 }
 
+// However a root is spelled, the whole file system and the program folder are refused before
+// anything is created or written. Runs that would get past the checks are kept harmless: no
+// subfolders, and an empty other side, so that the file system's root is only ever read.
+TEST_F(RunTest, TheFileSystemRootAndTheProgramFolderAreRefusedInEverySpelling) {
+    struct Case {
+        const char* name;
+        int8_t art;
+        std::string von;
+        std::string nach;
+        std::string problem;
+        std::string loeVerz = "";
+    };
+    file(von("a.txt"), "A");
+    folder(dir / "leer");
+    symlink("/", (dir / "wurzel").c_str());
+    symlink(dir.path().c_str(), (dir / "heim").c_str());
+    // From the program folder up to the root, one ".." for each level.
+    std::string upToRoot = dir.path();
+    for (char c : dir.path().substr(1))
+        if (c == '/') upToRoot += "../";
+    const std::string programDotted = "/." + dir.path();  // "/./tmp/..../"
+    const std::string leer = dir / "leer";
+    const Case cases[] = {
+        {"source /", 2, "/", nach(), "Herkunft \"/\" ist das Wurzelverzeichnis"},
+        {"source //", 2, "//", nach(), "Herkunft \"/\" ist das Wurzelverzeichnis"},
+        {"source ///", 2, "///", nach(), "Herkunft \"/\" ist das Wurzelverzeichnis"},
+        {"source /./", 2, "/./", nach(), "Herkunft \"/.\" ist das Wurzelverzeichnis"},
+        {"source up to the root", 2, upToRoot, nach(),
+         "Herkunft \"" + upToRoot.substr(0, upToRoot.size() - 1) + "\" ist das Wurzelverzeichnis"},
+        {"source a link to /, with a trailing slash", 2, dir / "wurzel/", nach(),
+         "Herkunft \"" + dir / "wurzel" + "\" ist das Wurzelverzeichnis"},
+        {"one-way target //", 2, leer, "//", "Ziel \"/\" ist das Wurzelverzeichnis"},
+        {"two-way target /./", 1, leer, "/./", "Ziel \"/.\" ist das Wurzelverzeichnis"},
+        {"two-way target up to the root", 1, leer, upToRoot + ".",
+         "Ziel \"" + upToRoot + ".\" ist das Wurzelverzeichnis"},
+        {"one-way target a link to /", 2, leer, dir / "wurzel",
+         "Ziel \"" + dir / "wurzel" + "\" ist das Wurzelverzeichnis"},
+        {"source the program folder, /./ and a trailing slash", 2, programDotted, nach(),
+         "Herkunft \"" + programDotted.substr(0, programDotted.size() - 1) +
+             "\" ist der Programmordner"},
+        {"archive target the program folder through ..", 3, von(), dir / "von/..",
+         "Ziel \"" + dir / "von/.." + "\" ist der Programmordner"},
+        {"two-way target a link to the program folder", 1, leer, dir / "heim//",
+         "Ziel \"" + dir / "heim" + "\" ist der Programmordner"},
+        {"backup folder //", 1, leer, nach(),
+         "Sicherungsverzeichnis \"/\" ist das Wurzelverzeichnis", "//"},
+        {"backup folder a link to the program folder", 1, leer, nach(),
+         "Sicherungsverzeichnis \"" + dir / "heim" + "\" ist der Programmordner", dir / "heim/"},
+    };
+    const auto withoutLog = [&] {
+        Tree all = tree(dir.path());
+        all.erase("Main.log");
+        return all;
+    };
+    const Tree before = withoutLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunParams p = params();
+        p.art = c.art;
+        p.von = c.von;
+        p.nach = c.nach;
+        p.uv = false;
+        p.loeArt = 3;
+        p.loeVerz = c.loeVerz;
+        p.memory = RunParams::Memory::None;
+        const int shown = display.shown;
+        const RunResult r = run(p);
+        EXPECT_TRUE(r.Abbrecher);
+        EXPECT_TRUE(logged(lineOf(r, 1, c.problem)));
+        EXPECT_FALSE(logged(lineOf(r, 6, "**** Verzeichnis: ")));
+        EXPECT_EQ(display.shown, shown);
+        EXPECT_EQ(dialogs.shown().back().text, "Kann Vorgang nicht durchführen,\r" + c.problem);
+        EXPECT_EQ(withoutLog(), before);
+    }
+}
+
+// The same folders spelled with doubled slashes, "." and ".." run as the plain ones, on the
+// folders the kernel takes them for: "link/.." is the parent of the link's target. A root that
+// only holds the program folder is fine.
+TEST_F(RunTest, OddlySpelledRootsRunOnTheFoldersTheyName) {
+    struct Case {
+        const char* name;
+        std::string von;
+        std::string nach;
+        std::string programFolder;
+        std::string where;  // the folder that must receive the copy
+    };
+    file(von("a.txt"), "A");
+    folder(dir / "tief/innen");
+    symlink((dir / "tief/innen").c_str(), (dir / "zeiger").c_str());
+    const Case cases[] = {
+        {"doubled slashes and dots", "/" + dir.path() + "/von//./", dir / "nach/./", dir.path(),
+         dir / "nach"},
+        {"a .. below the target", von(), dir / "nach/unter/../", dir.path(), dir / "nach"},
+        {"a .. through a link", von(), dir / "zeiger/..", dir.path(),
+         std::filesystem::canonical(dir / "tief").string()},
+        {"a source holding the program folder", dir / "von", nach(), von("programm/"),
+         dir / "nach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        file(von("a.txt"), "A");
+        std::filesystem::remove_all(dir / "tief/a.txt");
+        folder(c.programFolder);
+        RunParams p = params();
+        p.art = 2;
+        p.von = c.von;
+        p.nach = c.nach;
+        p.programFolder = c.programFolder;
+        p.loeVerz = dir / "bak//./";
+        const RunResult r = run(p);
+        EXPECT_FALSE(r.Abbrecher);
+        EXPECT_EQ(r.Ergebnis.kopiert, 1);
+        EXPECT_EQ(r.NachDir, c.where);
+        EXPECT_EQ(r.LVerz, dir / "bak/");
+        EXPECT_EQ(test::readFile(c.where + "/a.txt"), "A");
+        EXPECT_TRUE(logged(
+            lineOf(r, 6, "Ziel:     " + c.nach.substr(0, c.nach.find_last_not_of('/') + 1))));
+    }
+    EXPECT_FALSE(test::fileExists(dir / "a.txt"));
+}
+
 TEST_F(RunTest, KindLabels) {
     struct Case {
         int8_t art;

@@ -39,6 +39,7 @@ RunParams EngineFixture::params() const {
     RunParams p;
     p.von = von();
     p.nach = nach();
+    p.programFolder = dir.path();
     return p;
 }
 
@@ -58,6 +59,12 @@ RunResult EngineFixture::runAfter(RunParams p, const RunResult& previous) {
 
 RunResult EngineFixture::run(const RunParams& p) {
     RunResult result;
+    start(p, result);
+    waitFor(result);
+    return result;
+}
+
+Vergleiche* EngineFixture::start(const RunParams& p, RunResult& result) {
     const std::thread::id testThread = std::this_thread::get_id();
     std::error_code ignored;
     if (p.memory == RunParams::Memory::None) fs::remove(memoryFile(p), ignored);
@@ -70,11 +77,12 @@ RunResult EngineFixture::run(const RunParams& p) {
         memory.end = memory.start;
         EXPECT_EQ(saveRunMemory(memoryFile(p), memory), 0);
     }
-    Vergleiche* run = Vergleiche::Create(context, {p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt,
-                                                   p.letzte, p.anz, p.anzArt, p.uv, false});
+    Vergleiche* run =
+        Vergleiche::Create(context, {p.von, p.nach, p.loeVerz, p.art, p.w2, p.loeArt, p.letzte,
+                                     p.anz, p.anzArt, p.uv, false, p.programFolder});
     run->setMemory(memoryFile(p), memoryKey(p));
     current = run;
-    run->setOnTerminate([&](Vergleiche& r) {
+    run->setOnTerminate([&result, this, testThread](Vergleiche& r) {
         current = nullptr;
         result.ended = true;
         result.onMainThread = std::this_thread::get_id() == testThread;
@@ -92,11 +100,20 @@ RunResult EngineFixture::run(const RunParams& p) {
     });
     std::string failure;
     EXPECT_TRUE(run->Start(failure)) << failure;
+    return run;
+}
+
+void EngineFixture::waitFor(const RunResult& result) {
+    EXPECT_TRUE(runMainThreadUntil([&] { return result.ended; })) << "the run did not end";
+}
+
+bool EngineFixture::runMainThreadUntil(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!result.ended && std::chrono::steady_clock::now() < deadline)
-        mainThread.waitAndRun(std::chrono::milliseconds(100));
-    EXPECT_TRUE(result.ended) << "the run did not end";
-    return result;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        mainThread.waitAndRun(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void EngineFixture::file(const std::string& path, const std::string& content, time_t mtime) const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,7 @@ struct RunParams {
     int32_t anz = 0;
     bool anzArt = true;
     bool uv = true;
+    std::string programFolder;  // params() gives the fixture's folder
     // The pair's memory of its last run: Matching writes one that fits letzte and remembers
     // nothing undone (as after a clean run); Kept leaves what an earlier run wrote; None has
     // none at all.
@@ -93,10 +95,17 @@ protected:
 
     RunParams params() const;
     RunResult run(const RunParams& p);
+    // Starts a run and returns at once; result is filled when its end has run on the main
+    // thread (waitFor). The run lives until then.
+    Vergleiche* start(const RunParams& p, RunResult& result);
+    void waitFor(const RunResult& result);
+    // Runs the main thread's calls until the condition holds; false when it did not in time.
+    bool runMainThreadUntil(const std::function<bool()>& condition);
     // The next run of the same pair, as the dispatcher starts it after `previous`.
     RunResult runAfter(RunParams p, const RunResult& previous);
     std::string memoryKey(const RunParams& p) const;
     std::string memoryFile(const RunParams& p) const;
+    std::string pairLockFile(const RunParams& p) const { return runLockFile(memoryFile(p)); }
 
     std::string von(const std::string& rel = "") const { return dir / ("von/" + rel); }
     std::string nach(const std::string& rel = "") const { return dir / ("nach/" + rel); }

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,11 +9,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
 
+#include "engine/runmemory.h"
 #include "headless/commandline.h"
 #include "headless/consoledialogs.h"
 #include "headless/consoleprogress.h"
@@ -513,8 +518,9 @@ TEST_F(CliTest, AnEmptiedSideIsRefusedUnlessAllowed) {
     for (const char* name : {"a", "b", "c"}) writeFile(dir / "von/" + name, name);
     ASSERT_EQ(tandrel({"--run", path}).status, 0);
     // The pair remembers its run in the program folder.
-    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Laeufe"),
-                            std::filesystem::directory_iterator()),
+    ASSERT_EQ(std::count_if(std::filesystem::directory_iterator(dir / "Laeufe"),
+                            std::filesystem::directory_iterator(),
+                            [](const auto& entry) { return entry.path().extension() == ".lauf"; }),
               1);
 
     // The target's drive is not mounted: an empty folder.
@@ -530,6 +536,39 @@ TEST_F(CliTest, AnEmptiedSideIsRefusedUnlessAllowed) {
     EXPECT_EQ(allowed.status, 0) << allowed.err;
     EXPECT_FALSE(fileExists(dir / "von/a"));
     EXPECT_THAT(allowed.out, HasSubstr("(0 kopiert, 3 gelöscht, 0 offen, 0 Fehler)"));
+}
+
+// Another command line or the desktop program runs the pair: a second command line says so at
+// once and leaves everything as it was; once the pair is free, it runs.
+TEST_F(CliTest, APairThatIsRunningAlreadyIsRefusedWithOne) {
+    const std::string path = job();
+    writeFile(dir / "von/a.txt", "A");
+    writeFile(dir / "Main.sda", "[Allgemein]\nLLev=1\n");
+    const std::string jobText = readFile(path);
+    char jobFile[PATH_MAX];
+    ASSERT_NE(realpath(path.c_str(), jobFile), nullptr);
+    const std::string memory =
+        runMemoryFile(dir.path(), runMemoryKey(jobFile, dir / "von", dir / "nach", 1));
+    std::filesystem::create_directories(dir / "Laeufe");
+    FileHandle held(open(runLockFile(memory).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(held.isOpen());
+    ASSERT_EQ(flock(held.fd(), LOCK_EX | LOCK_NB), 0);
+
+    const Result busy = tandrel({"--run", path});
+    EXPECT_EQ(busy.status, 1);
+    const std::string refusal = dir / "von -> " + dir / "nach läuft bereits";
+    EXPECT_THAT(busy.err, HasSubstr(refusal));
+    EXPECT_THAT(readFile(dir / "Main.log"), HasSubstr(refusal));
+    EXPECT_THAT(busy.out, Not(HasSubstr("Fehler")));
+    EXPECT_FALSE(fileExists(dir / "nach/a.txt"));
+    EXPECT_EQ(readFile(path), jobText);
+    EXPECT_FALSE(fileExists(memory));
+
+    held.close();
+    const Result free = tandrel({"--run", path});
+    EXPECT_EQ(free.status, 0) << free.err;
+    EXPECT_EQ(readFile(dir / "nach/a.txt"), "A");
+    EXPECT_TRUE(fileExists(memory));
 }
 
 // A drive that the last run saw below the target is missing: nothing of the source's files

@@ -76,11 +76,12 @@ TEST_F(DispatcherTest, ARunThatDidNotCompleteKeepsTheLastRunAndTheMemory) {
         std::filesystem::create_directories(std::filesystem::path(dir / name).parent_path());
         writeFile(dir / name, name);
     };
-    // Every pair memory in the program folder, with its bytes.
+    // Every pair memory in the program folder, with its bytes; the pairs' locks beside them
+    // hold nothing.
     const auto memories = [&] {
         std::map<std::string, std::string> result;
         for (const auto& entry : std::filesystem::directory_iterator(dir / "Laeufe"))
-            result[entry.path()] = readFile(entry.path());
+            if (entry.path().extension() == ".lauf") result[entry.path()] = readFile(entry.path());
         return result;
     };
     const Case cases[] = {

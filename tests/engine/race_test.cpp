@@ -1,6 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/filecopy.h"
 #include "tests/fakes/situationfixture.h"
 
 namespace tandrel::test {
@@ -186,6 +190,74 @@ TEST_F(RaceTest, ADestinationSavedBeforeTheCopyTakesItsNameIsKept) {
     EXPECT_EQ(r3.Ergebnis.offen, 1);
     EXPECT_EQ(readFile(nach("X/f.txt")), "Ziel");
     EXPECT_EQ(readFile(von("X/f.txt")), "Herkunft");
+}
+
+// A file system of the kind a user syncs to, mounted through FUSE at a folder by the
+// project's script for as long as the test needs it.
+class FuseMount {
+public:
+    FuseMount(const std::string& kind, const std::string& folder) : folder_(folder) {
+        status_ = script(kind);
+    }
+    ~FuseMount() {
+        if (status_ == 0) script("unmount");
+    }
+    bool mounted() const { return status_ == 0; }
+
+private:
+    int script(const std::string& what) const {
+        const std::string command =
+            "/bin/bash '" TANDREL_FUSE_MOUNT "' " + what + " '" + folder_ + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string folder_;
+    int status_ = -1;
+};
+
+std::vector<std::string> copyTemps(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (isCopyTempName(entry.path().filename().string())) found.push_back(entry.path());
+    return found;
+}
+
+// A run killed while it copies leaves its temporary files where the file system has no
+// unnamed ones (an exFAT stick through FUSE); the next run removes them and completes. On
+// Linux's own disks nothing is left to remove.
+TEST_F(RaceTest, AfterAKilledRunTheNextRunLeavesNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        const char* kind;  // of the FUSE mount for the target; none: the test folder's disk
+        size_t leftovers;
+    };
+    const Case cases[] = {{"local disk", nullptr, 0}, {"exFAT through FUSE", "exfat", 1}};
+    const RunParams p = params();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        fs::remove_all(dir / "Laeufe");
+        std::unique_ptr<FuseMount> mount;
+        if (c.kind) {
+            mount = std::make_unique<FuseMount>(c.kind, dir / "nach");
+            if (!mount->mounted()) {
+                ADD_FAILURE() << "no " << c.kind << " mount: run scripts/setup.sh";
+                continue;
+            }
+        }
+        file(von("a.txt"), "a");
+        file(von("f.txt"), "f");
+        at(RunMoment::Place, nach("f.txt"), [] { raise(SIGKILL); });
+        EXPECT_EQ(runInChild([&] { return first(p).ended ? 0 : 1; }), -1);  // killed
+        context.beforeChange = nullptr;
+        EXPECT_EQ(copyTemps(nach()).size(), c.leftovers);
+        const RunResult r = first(p);
+        EXPECT_TRUE(copyTemps(nach()).empty());
+        EXPECT_EQ(tree(nach()), tree(von()));
+        EXPECT_EQ(r.Ergebnis.fehler, 0);
+        if (c.leftovers > 0)
+            EXPECT_TRUE(logged(lineOf(r, 2, "Reste abgebrochener Kopien entfernt: 1")));
+    }
 }
 
 }  // namespace

@@ -48,9 +48,18 @@ Outcome runOnce(const std::string& von, const std::string& nach, bool window) {
     FixedTextWidth width;
     EventLoopThread mainThread;
     QtProgressDisplay progress;
-    const RunContext context{
-        log,     lock, dialogs, clock, width, mainThread, window ? &progress : nullptr,
-        nullptr, {},   {}};
+    const RunContext context{log,
+                             lock,
+                             dialogs,
+                             clock,
+                             width,
+                             mainThread,
+                             window ? &progress : nullptr,
+                             nullptr,
+                             {},
+                             {},
+                             {},
+                             WhenPairBusy::Wait};
     VergleicheParams params;
     params.VonVerz = von;
     params.NachVerz = nach;

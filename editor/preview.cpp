@@ -119,7 +119,8 @@ Preview previewPair(const TVergleichThread& pair, const std::string& programFold
     FixedTextWidth width;
     TaskQueue mainThread;
     PreviewSink sink;
-    const RunContext context{log, lock, dialogs, clock, width, mainThread, nullptr, &sink, {}, {}};
+    const RunContext context{log,     lock,  dialogs, clock, width, mainThread,
+                             nullptr, &sink, {},      {},    {},    WhenPairBusy::Wait};
     bool ended = false;
     Vergleiche* run = createPairRun(context, pair, settings, programFolder);
     run->setOnTerminate([&ended](Vergleiche&) { ended = true; });

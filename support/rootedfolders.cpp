@@ -159,21 +159,22 @@ int RootedFolders::remove(const std::string& path) {
 }
 
 int RootedFolders::rename(const std::string& from, const std::string& to) {
-    Place source;
-    if (const int error = placeOf(from, source); error != 0) return error;
-    const std::string name = source.name;
-    Place target;
-    if (const int error = placeOf(to, target); error != 0) return error;
-    return renameAt(source.folder, name.c_str(), target.folder, target.name);
+    return moveBy(renameAt, from, to);
 }
 
 int RootedFolders::replace(const std::string& from, const std::string& to) {
+    return moveBy(replaceAt, from, to);
+}
+
+// The second place is asked for after the first one's name is copied, as it takes its place.
+int RootedFolders::moveBy(int (*move)(int, const char*, int, const char*), const std::string& from,
+                          const std::string& to) {
     Place source;
     if (const int error = placeOf(from, source); error != 0) return error;
     const std::string name = source.name;
     Place target;
     if (const int error = placeOf(to, target); error != 0) return error;
-    return replaceAt(source.folder, name.c_str(), target.folder, target.name);
+    return move(source.folder, name.c_str(), target.folder, target.name);
 }
 
 int RootedFolders::createFolder(const std::string& path, mode_t mode) {

@@ -70,6 +70,8 @@ private:
     int rootFd(Root& root);
     int openBelow(int root, const std::string& relative, FileHandle& folder);
     int keptOpen(const std::string& folder, Root& root, std::string_view relative);
+    int moveBy(int (*move)(int, const char*, int, const char*), const std::string& from,
+               const std::string& to);
 
     std::vector<Root> roots_;
     std::array<Opened, 4> opened_;

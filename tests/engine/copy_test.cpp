@@ -680,9 +680,10 @@ TEST_F(KeptTest, ExtendedAttributesAndAccessListsAreCopied) {
     EXPECT_EQ(getxattr(nach("ordner/f.txt").c_str(), "user.tandrel.test", value, sizeof value), 4);
     EXPECT_STREQ(value, "wert");
     EXPECT_EQ(getxattr(nach("ordner").c_str(), "user.tandrel.ordner", value, sizeof value), 1);
-    if (acls)
+    if (acls) {
         EXPECT_EQ(getxattr(nach("ordner/f.txt").c_str(), "system.posix_acl_access", nullptr, 0),
                   static_cast<ssize_t>(sizeof acl));
+    }
     EXPECT_EQ(r.Ergebnis.fehler, 0);
 }
 

@@ -255,8 +255,9 @@ TEST_F(RaceTest, AfterAKilledRunTheNextRunLeavesNoTemporaryFile) {
         EXPECT_TRUE(copyTemps(nach()).empty());
         EXPECT_EQ(tree(nach()), tree(von()));
         EXPECT_EQ(r.Ergebnis.fehler, 0);
-        if (c.leftovers > 0)
+        if (c.leftovers > 0) {
             EXPECT_TRUE(logged(lineOf(r, 2, "Reste abgebrochener Kopien entfernt: 1")));
+        }
     }
 }
 

@@ -112,14 +112,23 @@ protected:
     // place of std::thread.
     std::function<void(const std::string&)> levelWalked;
     ThreadStarter startThread;
-    CoreContext context{{log, lock, dialogs, clock, width, mainThread, nullptr, nullptr,
+    CoreContext context{{log,
+                         lock,
+                         dialogs,
+                         clock,
+                         width,
+                         mainThread,
+                         nullptr,
+                         nullptr,
                          [this](const std::string& Unterverz) {
                              if (levelWalked) levelWalked(Unterverz);
                          },
                          [this](std::function<void()> body) {
                              return startThread ? startThread(std::move(body))
                                                 : std::thread(std::move(body));
-                         }},
+                         },
+                         {},
+                         WhenPairBusy::Wait},
                         display,
                         display,
                         display,

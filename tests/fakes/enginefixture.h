@@ -135,7 +135,8 @@ protected:
     FixedTextWidth width;
     TaskQueue mainThread;
     FakeDisplay display;
-    RunContext context{log, lock, dialogs, clock, width, mainThread, &display, nullptr, {}, {}};
+    RunContext context{log,      lock,    dialogs, clock, width, mainThread,
+                       &display, nullptr, {},      {},    {},    WhenPairBusy::Wait};
 };
 
 }  // namespace tandrel::test

@@ -29,28 +29,26 @@ bool under(const char* path) {
     return folder && path && std::strncmp(path, folder, std::strlen(folder)) == 0;
 }
 
-bool fdUnder(int fd) {
+// The path an open file or folder has now; empty when it cannot be told.
+std::string pathOf(int fd) {
     char link[64];
     char path[4096];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n < 0) return false;
-    path[n] = '\0';
-    return under(path);
+    return n < 0 ? std::string() : std::string(path, static_cast<size_t>(n));
+}
+
+bool fdUnder(int fd) {
+    const std::string path = pathOf(fd);
+    return !path.empty() && under(path.c_str());
 }
 
 // A name relative to an open folder (or to the working folder), as the calls ending in "at"
 // take it.
 bool atUnder(int dirFd, const char* name) {
     if (!name || name[0] == '/' || dirFd == AT_FDCWD) return under(name);
-    char link[64];
-    char path[4096];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", dirFd);
-    const ssize_t n = readlink(link, path, sizeof path - 1);
-    if (n < 0) return false;
-    path[n] = '\0';
-    std::string full = std::string(path) + "/" + name;
-    return under(full.c_str());
+    const std::string folder = pathOf(dirFd);
+    return !folder.empty() && under((folder + "/" + name).c_str());
 }
 
 bool writable(int fd) {

@@ -102,7 +102,9 @@ struct Program {
                          [this](const std::string&) {
                              if (levelWalked) levelWalked();
                          },
-                         {}},
+                         {},
+                         {},
+                         WhenPairBusy::Wait},
                         display,
                         display,
                         shutform,

@@ -103,7 +103,9 @@ private:
                         [this](const std::string&) {
                             if (hold_) gate_.wait();
                         },
-                        {}};
+                        {},
+                        {},
+                        WhenPairBusy::Wait};
 };
 
 void shootProgress(const QString& dir, const shots::ProgramFolder& folder) {

@@ -100,14 +100,6 @@ ssize_t readUpTo(int fd, char* data, size_t size) {
 
 }  // namespace
 
-bool sameContents(const std::string& a, const std::string& b) {
-    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    FileHandle first(open(a.c_str(), flags));
-    FileHandle second(open(b.c_str(), flags));
-    if (!first.isOpen() || !second.isOpen()) return false;
-    return sameContents(first.fd(), second.fd());
-}
-
 bool sameContents(int first, int second) {
     static constexpr size_t kPiece = 65536;
     std::string x(kPiece, '\0');

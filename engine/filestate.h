@@ -26,7 +26,6 @@ int compareTimes(const timespec& a, const timespec& b, int64_t resolution);
 bool isAfter(const timespec& a, const timespec& b);
 
 // Whether two regular files hold the same bytes; false when either cannot be read.
-bool sameContents(const std::string& a, const std::string& b);
 bool sameContents(int first, int second);
 
 // Whether a folder holds anything a user put there: a drive that is not mounted leaves an

@@ -1,5 +1,6 @@
-#include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/vergleiche.h"
 #include "support/filecopy.h"
@@ -138,13 +139,12 @@ void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
 }
 
 void Vergleiche::reportAppeared(const std::string& folder, const std::vector<FileInfo>& listed) {
+    std::unordered_set<std::string_view> known;
+    for (const FileInfo& L : listed) known.insert(L.name);
     std::vector<FileInfo> now;
     listOf(folder, now);
-    for (const FileInfo& E : now) {
-        const bool known = std::any_of(listed.begin(), listed.end(),
-                                       [&](const FileInfo& L) { return L.name == E.name; });
-        if (!known && !isCopyTempName(E.name)) keptAsNewer(folder + E.name);
-    }
+    for (const FileInfo& E : now)
+        if (!known.count(E.name) && !isCopyTempName(E.name)) keptAsNewer(folder + E.name);
 }
 
 // Counted as a failure, so that the run does not end as complete while a folder it was to

@@ -25,16 +25,10 @@ std::string backupFolderSetting(const std::string& LoeVerz) {
 
 enum class RootState { Folder, Missing, Unreadable, Relative, FileSystemRoot, ProgramFolder };
 
-// Empty and relative folders are refused like missing ones: an empty target would be the
-// root, a relative one depends on where the program was started. A root given as a link
-// is followed, as the user chose it.
-bool isAbsolute(const std::string& folder) {
-    return !folder.empty() && folder.front() == '/';
-}
-
 // Where no pair may work, however the folder is spelled or linked: the whole file system, and
 // the folder of the program's settings, memories and log. A folder that only holds the program
-// folder (a home folder) is fine.
+// folder (a home folder) is fine. Empty and relative folders are refused like missing ones: an
+// empty target would be the root, a relative one depends on where the program was started.
 RootState placeOf(const std::string& folder, const std::string& programFolder) {
     if (!isAbsolute(folder)) return RootState::Relative;
     const std::string real = resolvedFolder(folder);
@@ -359,7 +353,7 @@ std::string Vergleiche::createArchiveFolder() {
 void Vergleiche::rememberRoots() {
     files_.addRoot(VonDir_);
     files_.addRoot(NachDir_);
-    if (isAbsolute(LVerz_)) files_.addRoot(normalFolder(LVerz_));
+    if (isAbsolute(LVerz_)) files_.addRoot(shownFolder(LVerz_));
     FileInfo info;
     if (statFollow(VonDir_, info) == PathState::Exists) vonRoot_ = {info.device, info.inode, true};
     // For an archive run the pair's target, not the run's subfolder: the walk must not

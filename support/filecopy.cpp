@@ -154,14 +154,6 @@ CopyTarget::~CopyTarget() {
     if (!tempName_.empty()) unlinkat(folder_.fd(), tempName_.c_str(), 0);
 }
 
-int CopyTarget::create(const std::string& destination, mode_t mode) {
-    const std::string folder = folderOf(destination);
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const FileHandle opened(fd);
-    return create(opened.fd(), destination, mode);
-}
-
 int CopyTarget::create(int folder, const std::string& destination, mode_t mode) {
     folder_ = FileHandle(fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (!folder_.isOpen()) return errno;

@@ -45,10 +45,8 @@ public:
     CopyTarget& operator=(const CopyTarget&) = delete;
     ~CopyTarget();
 
-    // Creates the empty file in the folder of destination, open for writing.
-    int create(const std::string& destination, mode_t mode);
-    // The same in `folder`, the destination's folder already open: the copy is made and named
-    // there, whatever the folder's path leads to meanwhile.
+    // Creates the empty file, open for writing, in `folder`, the destination's folder already
+    // open: the copy is made and named there, whatever the folder's path leads to meanwhile.
     int create(int folder, const std::string& destination, mode_t mode);
     int fd() const { return file_.fd(); }
     // Closes the finished file and gives it the destination's name, replacing a file of that

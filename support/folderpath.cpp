@@ -7,10 +7,6 @@
 namespace tandrel {
 namespace {
 
-bool isAbsolute(const std::string& path) {
-    return !path.empty() && path.front() == '/';
-}
-
 std::string realOrSame(const std::string& path) {
     char resolved[PATH_MAX];
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
@@ -22,6 +18,10 @@ std::string parentOf(const std::string& folder) {
 }
 
 }  // namespace
+
+bool isAbsolute(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
 
 std::string shownFolder(std::string folder) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -4,6 +4,8 @@
 
 namespace tandrel {
 
+bool isAbsolute(const std::string& path);
+
 // The spelling of a folder that a user named, for texts: without trailing slashes, except that
 // the root stays "/".
 std::string shownFolder(std::string folder);

@@ -613,7 +613,8 @@ TEST(CopyTargetTest, APlaceForANewFileLeavesOneThatAppearedMeanwhile) {
         SCOPED_TRACE(appeared ? "a file appeared" : "still free");
         const std::string destination = dir / (appeared ? "taken" : "free");
         CopyTarget to;
-        ASSERT_EQ(to.create(destination, 0644), 0);
+        const FileHandle folder(open(dir.path().c_str(), O_PATH | O_DIRECTORY));
+        ASSERT_EQ(to.create(folder.fd(), destination, 0644), 0);
         ASSERT_EQ(writeAll(to.fd(), "copy", 4), 0);
         if (appeared) test::writeFile(destination, "saved meanwhile");
         EXPECT_EQ(to.place(true), appeared ? EEXIST : 0);

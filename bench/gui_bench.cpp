@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     NoOtherWindows other;
     DesktopProgram program(clock, {dialogs, other, other, nullptr, other});
     program.start(false);
-    program.core().Bootup = false;
+    while (program.core().inStartPhase()) program.core().Timer1Timer();
     program.core().openJobFile(job);
 
     // The same timer first ticks for two seconds without runs: the machine's own noise.
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     QElapsedTimer total;
     total.start();
     program.core().SyncNowAllClick();
-    const int started = program.core().AnzahlVergleiche;
+    const int started = program.core().runningCount();
     const qint64 busy =
-        longestGap(app, 600000, [&program] { return program.core().AnzahlVergleiche == 0; });
+        longestGap(app, 600000, [&program] { return program.core().runningCount() == 0; });
 
     std::cout << "Vier Läufe gleichzeitig (" << started << " gestartet, " << 4 * 200 * perFolder
               << " Dateien zu 4 KiB): " << total.elapsed()

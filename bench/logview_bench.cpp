@@ -1,6 +1,7 @@
-// The status window's log page refreshed from a log of about 50 MB (500,000 lines): how long
-// until the lines are shown, and the longest time a logging thread waits for the log guard
-// meanwhile. Targets: shown in under 1 s, the guard held under 200 ms.
+// The status window's log page shown from a log of about 50 MB (500,000 lines), then
+// refreshed after 10,000 more lines each round: how long until the lines are shown, and the
+// longest time a logging thread waits for the log guard meanwhile. Targets: shown in under
+// 1 s, a refresh in under 50 ms, the guard never waited for by the window.
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
@@ -16,7 +17,6 @@
 #include <thread>
 
 #include "jobs/queue.h"
-#include "support/guard.h"
 #include "support/quietdialogs.h"
 #include "support/sharedflags.h"
 #include "support/systemclock.h"
@@ -30,26 +30,24 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void writeLog(const std::string& path, int lines) {
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < lines; ++i) {
+void writeLog(const std::string& path, int lines, int from = 0) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    for (int i = from; i < from + lines; ++i) {
         out << "15.12.26 17:03:12 Haupt/(6)Vergl[" << (i % 8 + 1)
             << "]:       Kopiere Datei: /home/benutzer/Dokumente/Projekt/Datei " << i << ".txt\r\n";
     }
 }
 
 // Takes and releases the log guard as MainLog does, as fast as it can, and keeps the longest
-// wait; a wait is slept in 1 ms steps so that it is measured finely.
+// wait.
 class GuardProbe {
 public:
     GuardProbe()
         : thread_([this] {
-              const tandrel::GuardWait wait = tandrel::GuardWait::scripted(
-                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
               while (!stop_) {
                   const auto start = Clock::now();
-                  tandrel::takeGuard(tandrel::InUse, wait);
-                  tandrel::releaseGuard(tandrel::InUse);
+                  tandrel::InUse.lock();
+                  tandrel::InUse.unlock();
                   longest_ = std::max(longest_.load(), millisecondsSince(start));
                   std::this_thread::sleep_for(std::chrono::microseconds(200));
               }
@@ -95,10 +93,12 @@ int main(int argc, char** argv) {
         probe.takeLongest();
         const std::clock_t cpuStart = std::clock();
         const auto start = Clock::now();
-        if (round == 0)
+        if (round == 0) {
             pages->setCurrentIndex(1);  // the first showing of the page
-        else
+        } else {
+            writeLog(home + "Main.log", 10000, lines + (round - 1) * 10000);
             erneuer->click();
+        }
         window.repaint();
         const double shown = millisecondsSince(start);
         // Processor time of the whole program, the probe's few takes included: on a busy
@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
         worstShow = std::max(worstShow, shown);
         worstGuard = std::max(worstGuard, guard);
     }
-    std::printf("worst: shown after %.0f ms (target < 1000), guard held %.1f ms (target < 200)\n",
-                worstShow, worstGuard);
+    std::printf(
+        "worst: shown after %.0f ms (target < 1000; a refresh < 50), guard waited %.1f ms\n",
+        worstShow, worstGuard);
     return 0;
 }

@@ -30,9 +30,6 @@ public:
     void post(std::function<void()> call) override {
         QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
     }
-    void postAndWait(std::function<void()> call) override {
-        QMetaObject::invokeMethod(qApp, std::move(call), Qt::BlockingQueuedConnection);
-    }
 };
 
 struct Outcome {
@@ -44,22 +41,12 @@ Outcome runOnce(const std::string& von, const std::string& nach, bool window) {
     SystemClock clock;
     QuietDialogs dialogs;
     LogWriter log{clock, dialogs, buildTag()};
-    DisplayLock lock{log};
     FixedTextWidth width;
     EventLoopThread mainThread;
     QtProgressDisplay progress;
-    const RunContext context{log,
-                             lock,
-                             dialogs,
-                             clock,
-                             width,
-                             mainThread,
-                             window ? &progress : nullptr,
-                             nullptr,
-                             {},
-                             {},
-                             {},
-                             WhenPairBusy::Wait};
+    const RunContext context{
+        log,     dialogs, clock, width, mainThread,        window ? &progress : nullptr,
+        nullptr, {},      {},    {},    WhenPairBusy::Wait};
     VergleicheParams params;
     params.VonVerz = von;
     params.NachVerz = nach;

@@ -32,7 +32,7 @@ QString fieldName(CheckField field) {
 }  // namespace
 
 void EditorWindow::openArgument(const QString& argument) {
-    if (argument.isEmpty() || argument == QStringLiteral("nil"))
+    if (argument.isEmpty())
         newFile();
     else
         openFile(argument);

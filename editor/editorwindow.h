@@ -31,7 +31,7 @@ public:
     EditorWindow(EditorPrompts& prompts, RunningProgram& program, std::string programFolder,
                  QWidget* parent = nullptr);
 
-    // The job file as the main window passes it; "nil" or empty starts a new one.
+    // The job file as the main window passes it; empty starts a new one.
     void openArgument(const QString& argument);
     void openFile(const QString& path);
     void newFile();

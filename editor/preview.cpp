@@ -5,7 +5,6 @@
 
 #include "jobs/pairrun.h"
 #include "support/buildinfo.h"
-#include "support/displaylock.h"
 #include "support/fileio.h"
 #include "support/logwriter.h"
 #include "support/taskqueue.h"
@@ -115,12 +114,11 @@ Preview previewPair(const TVergleichThread& pair, const std::string& programFold
     }
     PreviewDialogs dialogs;
     LogWriter log(clock, dialogs, buildTag());
-    DisplayLock lock(log);
     FixedTextWidth width;
     TaskQueue mainThread;
     PreviewSink sink;
-    const RunContext context{log,     lock,  dialogs, clock, width, mainThread,
-                             nullptr, &sink, {},      {},    {},    WhenPairBusy::Wait};
+    const RunContext context{log,   dialogs, clock, width, mainThread,        nullptr,
+                             &sink, {},      {},    {},    WhenPairBusy::Wait};
     bool ended = false;
     Vergleiche* run = createPairRun(context, pair, settings, programFolder);
     run->setOnTerminate([&ended](Vergleiche&) { ended = true; });

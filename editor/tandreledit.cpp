@@ -6,8 +6,7 @@
 #include "editor/localsocketprogram.h"
 #include "support/settings.h"
 
-// TandrelEdit [FILE]: edits a job file; without one, or with "nil" as the main window passes
-// it, starts a new one.
+// TandrelEdit [FILE]: edits a job file; without one, starts a new one.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TandrelEdit"));

@@ -276,6 +276,7 @@ int Vergleiche::copyContents(int from, int to, const std::string& Von, int64_t G
         if (logs(8)) log(8, "]: Kopiere mit Status " + Von);
         for (int i = 1; i <= kSteps && error == 0; ++i) {
             const int64_t step = std::max<int64_t>(0, stepEnd(Groesse, i) - offset);
+            moment(RunMoment::CopyStep, Von);
             if (!Kopie->Abgebrochen) error = copyBytes(from, to, offset, step, size, sparse);
             Kopie->ProgProgAusgabe();
         }

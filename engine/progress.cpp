@@ -4,17 +4,12 @@
 
 namespace tandrel {
 
-TKopie::TKopie(DisplayLock& lock, const TextWidth& width, int32_t AktThread)
-    : lock_(lock), width_(width), prefix_("Vergl[" + std::to_string(AktThread) + "]: ") {}
+TKopie::TKopie(const TextWidth& width) : width_(width) {}
 
 template <typename Change>
-void TKopie::show(const char* lockText, Change change) {
-    lock_.take(prefix_, lockText);
-    {
-        std::lock_guard guard(viewMutex_);
-        change(view_);
-    }
-    lock_.release(prefix_);
+void TKopie::show(Change change) {
+    std::lock_guard guard(viewMutex_);
+    change(view_);
 }
 
 void TKopie::fill(const std::string& von, const std::string& nach, bool uv, const std::string& art,
@@ -28,17 +23,15 @@ void TKopie::fill(const std::string& von, const std::string& nach, bool uv, cons
     Abgebrochen = false;
 }
 
-void TKopie::VerzAusgabe(const std::string& Verzeichnis,
-                         const std::function<void()>& processEvents) {
+void TKopie::VerzAusgabe(const std::string& Verzeichnis) {
     AusgVerz = Verzeichnis;
     const std::string shown = Verzeichnisausgabe(AusgVerz, kAktVerzWidth, width_);
-    show("Verzeichnisausgabe", [&](ProgressView& v) { v.AktVerz = shown; });
-    if (processEvents) processEvents();
+    show([&](ProgressView& v) { v.AktVerz = shown; });
 }
 
 void TKopie::Progress() {
     ++Fort;
-    show("Fortschrittsanzeige", [&](ProgressView& v) { v.GVerzeichnisse = Fort; });
+    show([&](ProgressView& v) { v.GVerzeichnisse = Fort; });
 }
 
 void TKopie::KopieAusgabe(const std::string& Von, int64_t Groe) {
@@ -52,7 +45,7 @@ void TKopie::KopieAusgabe(const std::string& Von, int64_t Groe) {
     const std::string aktDat = Verzeichnisausgabe(AusgVon, kAktDatWidth, width_);
     const std::string anzahl = anzahlDatText(ToDo);
     const std::string kb = kbText(groegr, groekl, groeakt);
-    show("Zählerwerte", [&](ProgressView& v) {
+    show([&](ProgressView& v) {
         v.GDateien = 0;
         v.AktDat = aktDat;
         v.AnzahlDat = anzahl;
@@ -61,12 +54,12 @@ void TKopie::KopieAusgabe(const std::string& Von, int64_t Groe) {
 }
 
 void TKopie::ProgProgAusgabe() {
-    show("Kopierfortschritt", [](ProgressView& v) { v.GDateien = std::min(v.GDateien + 1, 100); });
+    show([](ProgressView& v) { v.GDateien = std::min(v.GDateien + 1, 100); });
 }
 
 void TKopie::ProgMaxAusgabe() {
     const std::string anzahl = anzahlDatText(ToDo);
-    show("Maximum ausgeben", [&](ProgressView& v) {
+    show([&](ProgressView& v) {
         v.GDateien = 100;
         v.AnzahlDat = anzahl;
     });

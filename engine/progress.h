@@ -2,13 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 
 #include "engine/plan.h"
 #include "engine/textwidth.h"
-#include "support/displaylock.h"
 
 namespace tandrel {
 
@@ -29,21 +27,21 @@ struct ProgressView {
 };
 
 // The progress window of one run (TKopie) without its widgets, and the run's outputs into
-// it. Every output takes the display lock under the run's prefix "Vergl[n]: ".
+// it. The run writes on its thread, the window reads on the GUI thread; a mutex held only
+// while the fields are copied keeps them whole.
 class TKopie {
 public:
     static constexpr int kAktVerzWidth = 351;
     static constexpr int kAktDatWidth = 226;
     static constexpr int kFolderFieldWidth = 376;  // VonDir and NachDir
 
-    TKopie(DisplayLock& lock, const TextWidth& width, int32_t AktThread);
+    explicit TKopie(const TextWidth& width);
 
     // Filled once by the run before the walk.
     void fill(const std::string& von, const std::string& nach, bool uv, const std::string& art,
               int64_t zaehler);
 
-    // Pending events of the run's thread are handled after the folder is shown.
-    void VerzAusgabe(const std::string& Verzeichnis, const std::function<void()>& processEvents);
+    void VerzAusgabe(const std::string& Verzeichnis);
     void Progress();
     void KopieAusgabe(const std::string& Von, int64_t Groe);
     void ProgProgAusgabe();
@@ -63,11 +61,9 @@ public:
 
 private:
     template <typename Change>
-    void show(const char* lockText, Change change);
+    void show(Change change);
 
-    DisplayLock& lock_;
     const TextWidth& width_;
-    const std::string prefix_;
     mutable std::mutex viewMutex_;
     ProgressView view_;
 

@@ -9,10 +9,9 @@ namespace tandrel {
 // Where a run's progress window appears. The GUI opens a window that reads the state at
 // screen pace; the command line and tests may show nothing.
 //
-// Called on the run's thread, showProgress with the display lock held. An implementation
-// must therefore never wait for the GUI thread (no MainThread::postAndWait, no waiting for a
-// window to appear): the GUI thread may itself be waiting for the display lock. It posts the
-// hand-over and returns; the window reads the shared state on its own timer.
+// Called on the run's thread. An implementation never waits for the GUI thread (the run would
+// be as slow as the screen): it posts the hand-over and returns; the window reads the shared
+// state on its own timer.
 class ProgressDisplay {
 public:
     virtual ~ProgressDisplay() = default;

@@ -1,8 +1,5 @@
 #include "engine/texthelpers.h"
 
-#include "support/guard.h"
-#include "support/sharedflags.h"
-
 namespace tandrel {
 namespace {
 
@@ -44,7 +41,6 @@ std::string tausender(int64_t Zahl1, int64_t Zahl2) {
 }
 
 std::string Verzeichnisausgabe(const std::string& AusgVerz, int Breite, const TextWidth& width) {
-    GuardHold hold(VerzU, GuardWait{});
     if (width.width(AusgVerz) <= Breite) return AusgVerz;
     // Positions below are 0-based; the head ends at its separator H and keeps it.
     const size_t L = AusgVerz.size();

@@ -11,7 +11,8 @@ namespace tandrel {
 std::string tausender(int64_t Zahl1, int64_t Zahl2);
 
 // The path shortened with ".." to fit Breite pixels: the head up to the first "/" from the
-// third character on, "..", and as many trailing levels as fit. Takes the guard VerzU.
+// third character on, "..", and as many trailing levels as fit. Safe from every thread as
+// long as width is.
 std::string Verzeichnisausgabe(const std::string& AusgVerz, int Breite, const TextWidth& width);
 
 // "Anzahl Dateien: " + the count + " kopiert".

@@ -83,7 +83,6 @@ Vergleiche* Vergleiche::Create(const RunContext& context, const VergleicheParams
 Vergleiche::Vergleiche(int32_t number, const RunContext& context, const VergleicheParams& p)
     : ctx_(context),
       logPrefix_("Vergl[" + std::to_string(number)),
-      lockPrefix_(logPrefix_ + "]: "),
       LetztDat_(dosDateTime(p.Letzte)),
       Zaehler_(p.Anz),
       ZaehlerArt_(p.AnzArt),
@@ -162,11 +161,7 @@ void Vergleiche::log(int32_t level, const std::string& text) const {
 }
 
 void Vergleiche::Execute() {
-    DisplayLock& lock = ctx_.lock;
-    lock.take(lockPrefix_, "Execute Form Kopie erstellen");
-    Kopie = std::make_shared<TKopie>(lock, ctx_.textWidth, AktThread_);
-
-    lock.handOver(lockPrefix_, "Execute Form Kopie füllen", {});
+    Kopie = std::make_shared<TKopie>(ctx_.textWidth);
     Kopie->fill(Verzeichnisausgabe(VonVerz_, TKopie::kFolderFieldWidth, ctx_.textWidth),
                 Verzeichnisausgabe(NachVerz_, TKopie::kFolderFieldWidth, ctx_.textWidth),
                 Rekursion_, Kopie->art(), Zaehler_);
@@ -175,7 +170,6 @@ void Vergleiche::Execute() {
     log(6, "]: Herkunft: " + VonVerz_);
     log(6, "]: Ziel:     " + NachVerz_);
 
-    lock.handOver(lockPrefix_, "Execute Form Verzeichnisse prüfen", {});
     std::string problem = checkFolders();
     if (problem.empty()) problem = claimPair();
 
@@ -183,9 +177,7 @@ void Vergleiche::Execute() {
     log(6, "]: Threating: AUS");
     log(6, "]: Löschen:   Art:" + std::to_string(LArt_) + " Verz:" + LVerz_);
 
-    lock.handOver(lockPrefix_, "Execute Form Show Start", {});
     if (!problem.empty()) {
-        lock.release(lockPrefix_);
         cannotStart(problem);
     } else {
         startWalk();
@@ -210,7 +202,6 @@ void Vergleiche::cannotStart(const std::string& problem) {
 void Vergleiche::startWalk() {
     log(9, "]: ... und show.");
     if (ctx_.display) ctx_.display->showProgress(Kopie);
-    ctx_.lock.release(lockPrefix_);
     log(9, "]: ... und los.");
     if (!waitForPair()) {
         Kopie->Abgebrochen = true;

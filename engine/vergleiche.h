@@ -24,7 +24,6 @@
 #include "support/clock.h"
 #include "support/datetime.h"
 #include "support/dialogs.h"
-#include "support/displaylock.h"
 #include "support/filecopy.h"
 #include "support/fileio.h"
 #include "support/folderlister.h"
@@ -43,9 +42,9 @@ std::string version2();
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
 // The moments where a run changes what it looked at before: a copy about to read its origin,
-// one about to take its destination's name, a file about to be deleted, a folder about to
-// have its entries removed.
-enum class RunMoment { Copy, Place, Delete, FolderRemoval };
+// a large copy about to write its next step, one about to take its destination's name, a
+// file about to be deleted, a folder about to have its entries removed.
+enum class RunMoment { Copy, CopyStep, Place, Delete, FolderRemoval };
 
 // What a run does when another run of its pair, in this program or another, holds the pair:
 // wait for its end where someone can stop the wait, refuse at once where nobody can.
@@ -53,14 +52,13 @@ enum class WhenPairBusy { Wait, Refuse };
 
 // What a run needs from outside; everything here outlives the run.
 //
-// Threads: the run calls log, lock, dialogs, clock, textWidth and display on its own thread.
+// Threads: the run calls log, dialogs, clock, textWidth and display on its own thread.
 // A question (dialogs) blocks only the asking run until it is answered; the GUI answers it
-// without a nested event loop on its own thread. The progress display may be called with the
-// display lock held, so it must never wait for the GUI thread (no postAndWait): it only hands
-// the run's progress state over. mainThread receives the run's end notification (post).
+// without a nested event loop on its own thread. The progress display never waits for the
+// GUI thread: it only hands the run's progress state over. mainThread receives the run's end
+// notification (post).
 struct RunContext {
     LogWriter& log;
-    DisplayLock& lock;
     Dialogs& dialogs;
     const Clock& clock;
     const TextWidth& textWidth;
@@ -373,8 +371,7 @@ private:
     bool logs(int32_t level) const { return ctx_.log.logs(level); }
 
     RunContext ctx_;
-    const std::string logPrefix_;   // "Vergl[n" ; texts start with "]: "
-    const std::string lockPrefix_;  // "Vergl[n]: "
+    const std::string logPrefix_;  // "Vergl[n" ; texts start with "]: "
     std::thread thread_;
     std::shared_ptr<EndState> end_ = std::make_shared<EndState>();
     std::atomic<bool> terminated_{false};

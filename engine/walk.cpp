@@ -35,7 +35,7 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     const std::string Unterverz = normalised(UnterverzIn);
     // Folders kept open for the level above may have been moved or replaced meanwhile.
     files_.forgetFolders();
-    Kopie->VerzAusgabe(Unterverz, {});
+    Kopie->VerzAusgabe(Unterverz);
     FolderListing targets;
     FolderListing sources;
     const Listed listed = listLevel(Unterverz, sources, targets);
@@ -236,7 +236,7 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
                 return true;
             }
             walkLevel(below, vonDevice, nachDevice);
-            Kopie->VerzAusgabe(Unterverz, {});
+            Kopie->VerzAusgabe(Unterverz);
             return true;
         case PathState::Missing:
             break;
@@ -272,7 +272,7 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
     lastRun_ = savedLastRun;
     inNewFolder_ = savedNew;
     if (!Probelauf()) keepFolder(folder, origin, fromSource ? VonDir_ + below : NachDir_ + below);
-    Kopie->VerzAusgabe(Unterverz, {});
+    Kopie->VerzAusgabe(Unterverz);
 }
 
 // A folder's time says nothing to the rules, so one that cannot be set is only logged. Its

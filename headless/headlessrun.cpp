@@ -32,7 +32,7 @@ std::string jobFileProblem(const std::string& path) {
 
 int requestsLeft(const TandrelCore& core) {
     int count = 0;
-    for (const TAusfuehrliste& entry : core.ErsterListe) count += entry.Starte;
+    for (const TAusfuehrliste& entry : core.queue()) count += entry.Starte;
     return count;
 }
 
@@ -50,7 +50,6 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     SystemClock clock;
     ConsoleDialogs dialogs(err, line.answer, line.allowMassDelete);
     LogWriter log(clock, dialogs, buildTag());
-    DisplayLock lock(log);
     FixedTextWidth width;
     TaskQueue mainThread;
     QuietDisplay display;
@@ -58,7 +57,6 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     InertTimer timer1, timer2, vorgangsTimer;
     ConsoleProgress progress(out, terminal, columns);
     TandrelCore core({{log,
-                       lock,
                        dialogs,
                        clock,
                        width,
@@ -73,19 +71,19 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
                       display,
                       display,
                       display,
+                      display,
                       session,
                       timer1,
                       timer2,
                       vorgangsTimer});
 
     log.setFktLogText("Haupt");
-    core.SyncDir = programFolder();
-    log.Reset(core.SyncDir, 1);
+    log.Reset(programFolder(), 1);
     core.IniLesen();
-    if (!core.SettingsError.empty()) return 1;  // said on standard error by the dialog
+    if (!core.settingsError().empty()) return 1;  // said on standard error by the dialog
     for (const std::string& path : line.jobFiles) core.oeffnen(core.addJobFile(path));
     bool unloadable = false;
-    for (const TVorgangsliste& file : core.ErsterVorgang) {
+    for (const TVorgangsliste& file : core.jobFiles()) {
         for (const std::string& problem : file.Probleme) err << problem << '\n';
         if (!file.Paare.empty()) continue;
         if (file.Probleme.empty())
@@ -96,8 +94,8 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
 
     core.SyncNowAllClick();
     bool stuck = false;
-    while (requestsLeft(core) > 0 || core.AnzahlVergleiche > 0) {
-        if (core.AnzahlVergleiche == 0) {
+    while (requestsLeft(core) > 0 || core.runningCount() > 0) {
+        if (core.runningCount() == 0) {
             // Nothing runs and nothing will: the limit of parallel runs allows none.
             err << "Kein Vergleich gestartet: die Einstellung AnzSync erlaubt keinen Lauf.\n";
             stuck = true;

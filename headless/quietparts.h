@@ -1,5 +1,6 @@
 #pragma once
 
+#include "jobs/coreobserver.h"
 #include "jobs/display.h"
 #include "jobs/sessionend.h"
 #include "support/timer.h"
@@ -7,10 +8,16 @@
 namespace tandrel {
 
 // Without windows nothing is drawn and no shutdown choice is made.
-class QuietDisplay : public MainDisplay, public StartScreenDisplay, public ShutdownDisplay {
+class QuietDisplay : public CoreObserver,
+                     public MainDisplay,
+                     public StartScreenDisplay,
+                     public ShutdownDisplay {
 public:
-    void Vorgaengezeichnen() override {}
-    void Tabellezeichnen() override {}
+    void jobFilesChanged() override {}
+    void shownJobFileChanged() override {}
+    void pairChanged(const TVergleichThread&) override {}
+    void queueChanged() override {}
+    void settingsChanged() override {}
     void FormResize() override {}
     void setStatusText(int, const std::string&) override {}
     void setSyncNowAuftragEnabled(bool) override {}

@@ -8,8 +8,6 @@
 namespace tandrel {
 namespace {
 
-const std::string kListe = "Liste: ";
-
 std::string resultText(const Vergleiche& run) {
     if (run.Abbrecher) return "Vergleich abgebrochen: ";
     if (run.Ergebnis.failed()) return "Vergleich mit Fehlern beendet: ";
@@ -40,6 +38,7 @@ void TandrelCore::Auftraganhaengen(TVergleichThread* Auftrag, bool ZwangOK) {
     log(9, "Liste: Auftrag wird eingefügt.");
     ErsterListe.insertRequest(TAusfuehrliste{0, nullptr, true, Auftrag, ZwangOK});
     if (!Bootup) AuftraegePruefen();
+    ctx_.observer.queueChanged();
 }
 
 // Runs again after a dropped request and after a start below the limit, as long as there
@@ -66,9 +65,8 @@ Ausfuehrliste::iterator TandrelCore::nextRequest() {
     return entry != ErsterListe.end() && entry->Starte ? entry : ErsterListe.end();
 }
 
-// Every log line, status text and lock step may run queued calls of the main thread (a
-// question about the log shown by the GUI), so the queue is looked at again after each one
-// and no iterator is kept across them.
+// A log line may run queued calls of the main thread (a question about the log shown by the
+// GUI), so the queue is looked at again after one and no iterator is kept across them.
 bool TandrelCore::dispatchOnce() {
     log(9, "Liste: Ausführung prüfen");
     if (Stopping) return false;
@@ -76,23 +74,20 @@ bool TandrelCore::dispatchOnce() {
         log(9, "Liste: Es gibt keine Aufträge");
         return false;
     }
-    ctx_.run.lock.take(kListe, "Ob Aufträge auszuführen sind prüfen");
     auto entry = nextRequest();
     if (entry == ErsterListe.end()) {
-        ctx_.run.lock.release(kListe);
         log(9, "Liste: Alle aktuellen Auftäge abgearbeitet (oder laufen gerade)");
         return false;
     }
     TVergleichThread* const pair = entry->Vergleich;
     log(6, "Liste: Auftrag zum Starten gefunden: " + pair->VonDir + " - " + pair->NachDir);
     entry = nextRequest();
-    if (entry == ErsterListe.end() || entry->Vergleich != pair) return changedMeanwhile();
+    if (entry == ErsterListe.end() || entry->Vergleich != pair) return true;
     if (!SettingsError.empty()) {
         ErsterListe.remove(entry);
         log(1, "Liste: Auftrag nicht ausgeführt, Einstellungen nicht lesbar: " + pair->VonDir +
                    " - " + pair->NachDir);
         status(0, "Auftrag nicht ausgeführt: Einstellungen nicht lesbar");
-        ctx_.run.lock.release(kListe);
         return true;
     }
 
@@ -105,18 +100,15 @@ bool TandrelCore::dispatchOnce() {
         log(8, "Liste:                                Letzte Ausführung war: " +
                    systemDateTime(pair->Letzte));
         status(0, "Auftrag nicht ausgeführt: Wartezeit nicht erreicht");
-        ctx_.run.lock.release(kListe);
         return true;
     }
     log(7, "Liste:    ... Zeit stimmt.");
     const int limit = parallelLimit(Settings.AnzahlSyncWert);
     if (AnzahlVergleiche >= limit) {
-        ctx_.run.lock.release(kListe);
         log(9, "Liste: Maximale Anzahl Aufträge erreicht");
         return false;
     }
     log(8, "Liste:         Letzte Ausführung:" + systemDateTime(pair->Letzte));
-    ctx_.run.lock.release(kListe);
     entry = nextRequest();
     if (entry == ErsterListe.end() || entry->Vergleich != pair || Stopping) return true;
     if (AnzahlVergleiche >= limit) return false;
@@ -124,17 +116,11 @@ bool TandrelCore::dispatchOnce() {
     return AnzahlVergleiche < limit;
 }
 
-bool TandrelCore::changedMeanwhile() {
-    ctx_.run.lock.release(kListe);
-    return true;
-}
-
 // The pair counts as running before its thread starts, so that an end delivered inside a
 // later call finds it; the run is not touched after Start, as it may have ended and been
 // freed meanwhile.
 bool TandrelCore::startRun(TVergleichThread& pair) {
-    Vergleiche* run =
-        createPairRun(ctx_.run, pair, Settings, SyncDir.empty() ? programFolder() : SyncDir);
+    Vergleiche* run = createPairRun(ctx_.run, pair, Settings, programFolder());
     const int32_t number = run->AktThread();
     pair.Handle = run;
     run->setOnTerminate([this](Vergleiche& ended) { runEnded(ended); });
@@ -146,6 +132,7 @@ bool TandrelCore::startRun(TVergleichThread& pair) {
         return false;
     }
     status(2, "Vergleiche: " + std::to_string(AnzahlVergleiche));
+    ctx_.observer.pairChanged(pair);
     log(9, "Liste:         Es läuft Nr." + std::to_string(number) + " (Insgesamt " +
                std::to_string(AnzahlVergleiche) + ")");
     return true;
@@ -163,6 +150,8 @@ void TandrelCore::notStarted(TVergleichThread& pair, const Vergleiche* run,
     log(1, "Liste: Auftrag nicht ausgeführt, Vergleich nicht gestartet (" + failure +
                "): " + pair.VonDir + " - " + pair.NachDir);
     status(0, "Auftrag nicht ausgeführt: Vergleich nicht gestartet");
+    ctx_.observer.pairChanged(pair);
+    ctx_.observer.queueChanged();
     SyncAllow();
 }
 
@@ -197,11 +186,13 @@ void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
         if (!Sender.Probelauf()) writeBack(*pair, count);
         log(1, "Liste: " + result + pair->VonDir + " - " + pair->NachDir);
         status(0, result);
-        ctx_.main.Tabellezeichnen();
+        ctx_.observer.pairChanged(*pair);
+        SyncAllow();
     } else {
         log(9, "Liste:  Unbekanntes Threadende empfangen");
     }
     AuftraegePruefen();
+    ctx_.observer.queueChanged();
     // Only the step into 7 ends the session: once a request has passed, later run ends must
     // not end a session that went on after all (another program refused its end).
     const int32_t before = Shutdownstatus;
@@ -216,7 +207,7 @@ void TandrelCore::SyncAllow() {
     if (syncAllowed(AnzeigeRow)) ctx_.main.setSyncNowAuftragEnabled(true);
 }
 
-bool TandrelCore::syncAllowed(int anzeigeRow) {
+bool TandrelCore::syncAllowed(int anzeigeRow) const {
     const TVergleichThread* pair = pairAtRow(anzeigeRow);
     return pair && !pair->Handle;
 }

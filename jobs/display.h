@@ -4,14 +4,12 @@
 
 namespace tandrel {
 
-// What the core asks of the main window. These calls only change what is shown; no logic
-// depends on them. Called on the GUI thread only, never with the display lock held.
+// What the core asks of the main window beyond drawing its state (CoreObserver). These calls
+// only change what is shown; no logic depends on them. Called on the GUI thread only.
 class MainDisplay {
 public:
     virtual ~MainDisplay() = default;
 
-    virtual void Vorgaengezeichnen() = 0;
-    virtual void Tabellezeichnen() = 0;
     virtual void FormResize() = 0;
     // Panels from 0: hint, load state, number of runs, empty.
     virtual void setStatusText(int panel, const std::string& text) = 0;

@@ -38,6 +38,7 @@ void TandrelCore::oeffnen(TVorgangsliste& file) {
         loadPairs(ini, file, anzahl);
     log(3, "Haupt:  " + file.Datei + " geöffnet");
     armVorgangsTimer();
+    ctx_.observer.queueChanged();
     status(1, "Geladen");
     status(0, "");
     ctx_.main.FormResize();
@@ -59,7 +60,6 @@ void TandrelCore::loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl) 
         DateiVersion = 2;
     }
     log(9, "Haupt: Vorgang ist geöffnet.");
-    ctx_.main.Tabellezeichnen();
     log(9, "Haupt:  Werte in Tabelle übernommen");
 }
 

@@ -67,7 +67,7 @@ void TandrelCore::FormCreate(bool bootArgument) {
     startAction("Startdateien laden");
     ctx_.startScreen.setStartPosition(StartPosition = 20);
     for (TVorgangsliste& file : ErsterVorgang) oeffnen(file);
-    ctx_.main.Vorgaengezeichnen();
+    jobFilesChanged();
     log(8, "Haupt:  StartFiles geladen");
     Tag = 0;
 
@@ -110,14 +110,21 @@ void TandrelCore::FileOpen() {
 void TandrelCore::openJobFile(const std::string& path) {
     if (!fileExists(path)) return;
     oeffnen(addJobFile(path));
-    ctx_.main.Vorgaengezeichnen();
+    jobFilesChanged();
+}
+
+void TandrelCore::openJobFileAndSync(const std::string& path) {
+    const size_t before = ErsterVorgang.size();
+    openJobFile(path);
+    if (ErsterVorgang.size() == before) return;
+    for (TVergleichThread& pair : ErsterVorgang.back().Paare) Auftraganhaengen(&pair, true);
 }
 
 // Removes the job file selected in the job-file grid with its pairs and queue entries; a
 // running pair is asked to stop, and its end is then unknown.
 void TandrelCore::VorgangLoeschenClick(int vorgaengeRow) {
     log(4, "Haupt:  Vorgang loeschen");
-    TVorgangsliste* file = jobFileAtRow(vorgaengeRow);
+    TVorgangsliste* file = fileAt(vorgaengeRow);
     if (!file) return;
     for (TVergleichThread& pair : file->Paare) {
         if (pair.Handle) pair.Handle->Terminate();
@@ -126,7 +133,8 @@ void TandrelCore::VorgangLoeschenClick(int vorgaengeRow) {
     if (ErsterVergleich == file) ErsterVergleich = nullptr;
     if (Vorgang == file) Vorgang = nullptr;
     ErsterVorgang.remove_if([&](const TVorgangsliste& f) { return &f == file; });
-    ctx_.main.Vorgaengezeichnen();
+    jobFilesChanged();
+    ctx_.observer.queueChanged();
     ctx_.main.FormResize();
 }
 

@@ -9,13 +9,13 @@
 #include "engine/progressdisplay.h"
 #include "engine/textwidth.h"
 #include "engine/vergleiche.h"
+#include "jobs/coreobserver.h"
 #include "jobs/display.h"
 #include "jobs/model.h"
 #include "jobs/queue.h"
 #include "jobs/sessionend.h"
 #include "support/clock.h"
 #include "support/dialogs.h"
-#include "support/displaylock.h"
 #include "support/inifile.h"
 #include "support/logwriter.h"
 #include "support/mainthread.h"
@@ -27,7 +27,8 @@ namespace tandrel {
 // What the core needs from outside; everything here outlives the core and, when
 // TandrelCore::stopAllRuns did not see every run end, the runs too.
 struct CoreContext {
-    RunContext run;  // what the runs get; the core logs, locks and asks through it too
+    RunContext run;  // what the runs get; the core logs and asks through it too
+    CoreObserver& observer;
     MainDisplay& main;
     StartScreenDisplay& startScreen;
     ShutdownDisplay& shutdown;
@@ -39,7 +40,8 @@ struct CoreContext {
 
 // The logic of the main window: the loaded job files, the execution queue and its
 // dispatcher, start-up, the time triggers and the interception of the session's end.
-// Everything runs on the main thread; the windows only draw it and forward their events.
+// The core owns this state: the windows read it through the const accessors, change it only
+// through the named operations and learn of every change through the CoreObserver.
 //
 // Threads and re-entry: every member is called on the main (GUI) thread only. A run's end
 // notification reaches the core through MainThread::post. A handler may be re-entered when
@@ -52,6 +54,8 @@ struct CoreContext {
 class TandrelCore {
 public:
     static constexpr int8_t kMaxDateiVersion = 2;
+    // The place a parked window has as far as the end writes are concerned.
+    static constexpr int32_t kParked = 10000;
 
     explicit TandrelCore(const CoreContext& context);
     TandrelCore(const TandrelCore&) = delete;
@@ -62,6 +66,8 @@ public:
     void Timer1Timer();
     void FileOpen();
     void openJobFile(const std::string& path);
+    // Loads a job file and queues all its pairs at once, as a start with a file to sync asks.
+    void openJobFileAndSync(const std::string& path);
     // Removes the job file at that row of the job-file grid (0 the heading).
     void VorgangLoeschenClick(int vorgaengeRow);
     IniResult FileSave();
@@ -80,22 +86,28 @@ public:
     // Enables the single-pair button for the selected pair row AnzeigeRow.
     void SyncAllow();
     // The rule of the single-pair button: a pair at that row of the pair grid, not running.
-    bool syncAllowed(int anzeigeRow);
+    bool syncAllowed(int anzeigeRow) const;
 
     // The grids' selections, as the job display reports them (rows from 1; 0 the heading).
-    // The job file at that row becomes the one whose pairs are shown; the pair table is
-    // redrawn.
+    // The job file at that row becomes the one whose pairs are shown.
     void VorgaengeSelectCell(int vorgaengeRow);
     // Remembers the selected pair row and applies the single-pair button's rule.
     void AnzeigeSelectCell(int anzeigeRow);
-    TVorgangsliste* jobFileAtRow(int row);
-    TVergleichThread* pairAtRow(int row);
+    const TVorgangsliste* jobFileAtRow(int row) const;
+    const TVergleichThread* pairAtRow(int row) const;
 
     // Time points and manual runs; the rows are the grids' selected rows.
     void VorgangsTimerTimer();
     void SyncNowAllClick();
     void SyncNowVorgangClick(int vorgaengeRow);
     void SyncNowAuftragClick(int anzeigeRow);
+
+    // The main window as the end writes need it: shown, hidden into the tray, or parked out
+    // of sight at boot (top-left kept for when it is shown); its client size and top-left.
+    void windowShown();
+    void windowHidden();
+    void windowParked(int32_t top, int32_t left);
+    void windowGeometryChanged(int32_t hoehe, int32_t breite, int32_t top, int32_t left);
 
     // The end of the program. stopAllRuns asks every run to stop, starts no new one, waits
     // up to bound for their bodies to end and runs their end notifications (results written
@@ -106,7 +118,7 @@ public:
     // core and the context (std::quick_exit after FormClose).
     bool stopAllRuns(std::chrono::milliseconds bound);
     // The main window's close: writes version, Geometry (the position before parking while
-    // parked) and, when chosen, SyncDir to Main.sda. The window keeps Geometry current.
+    // parked) and, when chosen, SyncDir to Main.sda.
     void FormClose();
 
     // The end of the session; true lets it go on.
@@ -114,6 +126,58 @@ public:
     void Timer2Timer();
     void Shutmedown();
     void ShutsofortClick();
+
+    // What the windows, the command line and tests read.
+    const std::list<TVorgangsliste>& jobFiles() const { return ErsterVorgang; }
+    const Ausfuehrliste& queue() const { return ErsterListe; }
+    const TVorgangsliste* shownJobFile() const { return ErsterVergleich; }
+    int runningCount() const { return AnzahlVergleiche; }
+    const RunSettings& settings() const { return Settings; }
+    // Why Main.sda could not be read at the last IniLesen; no pair runs while it is set, as
+    // its deletion policy and the rest are unknown.
+    const std::string& settingsError() const { return SettingsError; }
+    bool inStartPhase() const { return Bootup; }
+    int32_t shutdownState() const { return Shutdownstatus; }
+    int8_t fileVersion() const { return DateiVersion; }
+    int64_t timerZeit() const { return TimerZeit; }
+    // -1 loading, 0 shown, 1 hidden, 2 parked.
+    int32_t windowState() const { return Tag; }
+    // Where a parked window goes back to when it is shown: top, left.
+    std::pair<int32_t, int32_t> placeBeforeParking() const { return {NTop, NLeft}; }
+    // The default folder for job files: the program's folder until the settings name another.
+    const std::string& syncDir() const { return SyncDir; }
+
+private:
+    void log(int32_t level, const std::string& text) const;
+    void status(int panel, const std::string& text) const;
+
+    // The same as jobFileAtRow and pairAtRow, for the core's own changes.
+    TVorgangsliste* fileAt(int row);
+    TVergleichThread* pairAt(int row);
+    void jobFilesChanged();
+
+    void loadProblem(TVorgangsliste& file, const std::string& text);
+    void loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl);
+    void loadPair(IniFile& ini, TVorgangsliste& file, int32_t n);
+    void loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int32_t n, int32_t k);
+    void armVorgangsTimer();
+    void writeBack(TVergleichThread& pair, int64_t count);
+
+    bool dispatchOnce();
+    Ausfuehrliste::iterator nextRequest();
+    bool startRun(TVergleichThread& pair);
+    void notStarted(TVergleichThread& pair, const Vergleiche* run, const std::string& failure);
+    void runEnded(Vergleiche& run);
+
+    void armAt(const TAusfuehrliste& entry);
+    void turnIntoRequest(Ausfuehrliste::iterator due, TDateTime now);
+    bool endSessionAsChosen(int& choice);
+    void startAction(const std::string& text);
+
+    CoreContext ctx_;
+    std::vector<Vergleiche*> runs_;  // every run started and not yet ended
+    bool dispatching_ = false;
+    bool dispatchAgain_ = false;
 
     std::list<TVorgangsliste> ErsterVorgang;    // the job-file list, in load order
     Ausfuehrliste ErsterListe;                  // the execution queue
@@ -128,46 +192,16 @@ public:
     int8_t MaxDateiVersion = kMaxDateiVersion;
     int64_t TimerZeit = 0;
     int StartPosition = 0;  // of the start screen
-    int32_t Tag = -1;       // window state: -1 loading, 0 shown, 1 hidden, 2 parked
+    int32_t Tag = -1;
     // The main window's client size and top-left as read at start and as the window last
-    // reported them; PosY and PosX are 10000 or more while it is parked.
+    // reported them; PosY and PosX are kParked while it is parked.
     WindowGeometry Geometry;
     int32_t NTop = -1;  // the real position while parked
     int32_t NLeft = 0;
     int AnzeigeRow = 0;     // the selected row of the pair grid
     bool Stopping = false;  // the program ends: no run starts any more
     std::string SyncDir;
-    // Why Main.sda could not be read at the last IniLesen; no pair runs while it is set, as
-    // its deletion policy and the rest are unknown.
     std::string SettingsError;
-
-private:
-    void log(int32_t level, const std::string& text) const;
-    void status(int panel, const std::string& text) const;
-
-    void loadProblem(TVorgangsliste& file, const std::string& text);
-    void loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl);
-    void loadPair(IniFile& ini, TVorgangsliste& file, int32_t n);
-    void loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int32_t n, int32_t k);
-    void armVorgangsTimer();
-    void writeBack(TVergleichThread& pair, int64_t count);
-
-    bool dispatchOnce();
-    Ausfuehrliste::iterator nextRequest();
-    bool changedMeanwhile();
-    bool startRun(TVergleichThread& pair);
-    void notStarted(TVergleichThread& pair, const Vergleiche* run, const std::string& failure);
-    void runEnded(Vergleiche& run);
-
-    void armAt(const TAusfuehrliste& entry);
-    void turnIntoRequest(Ausfuehrliste::iterator due, TDateTime now);
-    bool endSessionAsChosen(int& choice);
-    void startAction(const std::string& text);
-
-    CoreContext ctx_;
-    std::vector<Vergleiche*> runs_;  // every run started and not yet ended
-    bool dispatching_ = false;
-    bool dispatchAgain_ = false;
 };
 
 // Boot mode: the first argument is exactly "Boot".

@@ -38,6 +38,7 @@ void TandrelCore::VorgangsTimerTimer() {
     const auto waiting = ErsterListe.firstWaiting();
     armAt(waiting != ErsterListe.end() ? *waiting : ErsterListe.back());
     AuftraegePruefen();
+    ctx_.observer.queueChanged();
 }
 
 // The due entry becomes a request when its weekday matches and runs by time are on; its time
@@ -50,6 +51,7 @@ void TandrelCore::turnIntoRequest(Ausfuehrliste::iterator due, TDateTime now) {
     const bool dropped = !(due->Zeitpunkt->Tag & bit) || !Settings.TimeOK;
     if (dropped) ErsterListe.remove(due);
     ErsterListe.append(next);
+    ctx_.observer.queueChanged();
     if (!dropped) return;
     log(8, Settings.TimeOK
                ? "Liste:     aber keine Ausführung da falscher Wochentag." + std::to_string(bit)
@@ -64,7 +66,7 @@ void TandrelCore::SyncNowAllClick() {
 
 void TandrelCore::SyncNowVorgangClick(int vorgaengeRow) {
     log(4, "Haupt:  Einzelnen Vorgang starten - angeklickt");
-    TVorgangsliste* file = jobFileAtRow(vorgaengeRow);
+    TVorgangsliste* file = fileAt(vorgaengeRow);
     if (!file) return;
     for (TVergleichThread& pair : file->Paare) Auftraganhaengen(&pair, true);
 }
@@ -74,7 +76,7 @@ void TandrelCore::SyncNowVorgangClick(int vorgaengeRow) {
 void TandrelCore::SyncNowAuftragClick(int anzeigeRow) {
     log(4, "Haupt:  Einzelnen Auftrag starten angeklickt");
     if (!ErsterVergleich || ErsterVorgang.empty()) return;
-    Auftraganhaengen(pairAtRow(anzeigeRow), true);
+    Auftraganhaengen(pairAt(anzeigeRow), true);
 }
 
 }  // namespace tandrel

@@ -22,6 +22,27 @@ constexpr const char* kTitle = "Tandrel - Logdatei";
 constexpr const char* kStars = "*******************************";
 constexpr int32_t kHighestPlainLevel = 7;
 
+// Holds InUse for one scope and keeps how many counted waits it took.
+class InUseHold {
+public:
+    explicit InUseHold(const InUseWait& wait) {
+        while (!(wait ? wait() : InUse.try_lock_for(std::chrono::milliseconds(100)))) ++waits_;
+    }
+    ~InUseHold() { release(); }
+    InUseHold(const InUseHold&) = delete;
+    InUseHold& operator=(const InUseHold&) = delete;
+
+    void release() {
+        if (held_) InUse.unlock();
+        held_ = false;
+    }
+    int waits() const { return waits_; }
+
+private:
+    int waits_ = 0;
+    bool held_ = true;
+};
+
 // Opens the log for appending, or gives -1. Only a regular file is opened, and without
 // waiting, so that a pipe or device named as the log can never stall a line.
 int openAppend(const std::string& path, bool create) {
@@ -112,21 +133,21 @@ void splitExtension(const std::string& path, std::string& stem, std::string& ext
     extension = path.substr(dot);
 }
 
-LogWriter::LogWriter(const Clock& clock, Dialogs& dialogs, std::string tag, GuardWait wait)
+LogWriter::LogWriter(const Clock& clock, Dialogs& dialogs, std::string tag, InUseWait wait)
     : clock_(clock), dialogs_(dialogs), buildTag_(std::move(tag)), wait_(std::move(wait)) {}
 
 std::string LogWriter::Datei() const {
-    GuardHold hold(InUse, wait_);
+    InUseHold hold(wait_);
     return Datei_;
 }
 
 int32_t LogWriter::MaxP() const {
-    GuardHold hold(InUse, wait_);
+    InUseHold hold(wait_);
     return MaxP_;
 }
 
 int32_t LogWriter::AnzP() const {
-    GuardHold hold(InUse, wait_);
+    InUseHold hold(wait_);
     return AnzP_;
 }
 
@@ -134,7 +155,7 @@ void LogWriter::MainLog(int32_t log, const std::string& Text) {
     if (log > LogLevel_.load(std::memory_order_relaxed)) return;
 
     if (Rotieren_ > 0) {
-        GuardHold hold(InUse, wait_);
+        InUseHold hold(wait_);
         const Rotation rotated = rotiere(Datei_);
         const std::string problem = rotationProblem_;
         hold.release();
@@ -147,7 +168,7 @@ void LogWriter::MainLog(int32_t log, const std::string& Text) {
     LogFailureAnswer answer = LogFailureAnswer::Retry;
     while (answer == LogFailureAnswer::Retry && WeiterLog_ && LogLevel_ > 0) {
         std::string stamp = logTimeStamp(clock_.now());
-        GuardHold hold(InUse, wait_);
+        InUseHold hold(wait_);
         if (hold.waits() > 0) stamp = logTimeStamp(clock_.now());
         const bool written = appendMessage(openLogFile(), stamp, line, Text.size(), hold.waits());
         if (!written) logFile_.close();  // opened again for the next line
@@ -220,7 +241,7 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     int32_t level = readSetting(ini, settingkeys::LLev);
     if (buildTag_ != kDebugBuildTag) level = std::min(level, kHighestPlainLevel);
 
-    GuardHold hold(InUse, wait_);
+    InUseHold hold(wait_);
     const int32_t previousRotieren = Rotieren_;
     const std::string previousDatei = Datei_;
     HPfad_ = Pfad;
@@ -417,7 +438,7 @@ void LogWriter::reportUnwritableLog() {
     bool warn;
     std::string datei;
     {
-        GuardHold hold(InUse, wait_);
+        InUseHold hold(wait_);
         warn = LogWarnung_;
         datei = Datei_;
     }

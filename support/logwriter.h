@@ -3,22 +3,26 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "support/clock.h"
 #include "support/dialogs.h"
 #include "support/fileio.h"
-#include "support/guard.h"
 
 namespace tandrel {
 
+// One counted wait for the log guard InUse: true once it is taken. The program tries for
+// 100 ms; tests replace it.
+using InUseWait = std::function<bool()>;
+
 // The one log file of the program, callable from every thread. Its state is guarded by the
-// process-wide flag InUse; the level is read without it, so a line above the level costs
+// process-wide mutex InUse; the level is read without it, so a line above the level costs
 // no system call.
 class LogWriter {
 public:
-    LogWriter(const Clock& clock, Dialogs& dialogs, std::string tag, GuardWait wait = {});
+    LogWriter(const Clock& clock, Dialogs& dialogs, std::string tag, InUseWait wait = {});
 
     // The tag of the program part that writes; "Haupt" for the program.
     void setFktLogText(const std::string& text) { FktLogText_ = text; }
@@ -57,7 +61,7 @@ private:
     const Clock& clock_;
     Dialogs& dialogs_;
     const std::string buildTag_;
-    const GuardWait wait_;
+    const InUseWait wait_;
 
     std::atomic<int32_t> LogLevel_{0};
     std::atomic<int32_t> Rotieren_{0};

@@ -11,10 +11,6 @@ public:
     virtual ~MainThread() = default;
     // Queues the call and returns at once.
     virtual void post(std::function<void()> call) = 0;
-    // Queues the call and waits until it has run; runs it at once on the main thread itself.
-    // Never to be called while holding the display lock: the main thread may be waiting for
-    // it.
-    virtual void postAndWait(std::function<void()> call) = 0;
 };
 
 }  // namespace tandrel

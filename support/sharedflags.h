@@ -2,22 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
-
-#include "support/guard.h"
+#include <mutex>
 
 namespace tandrel {
 
-// Process-wide state shared by the log writer, the runs, the dispatcher and the windows.
-// Reset with start 1 clears it.
-extern GuardFlag InUse;                // log file guard
-extern GuardFlag VerzU;                // path-shortening guard
-extern GuardFlag SperreAusg;           // display lock
+// Process-wide state shared by the log writer and the runs. Reset with start 1 clears it.
+extern std::timed_mutex InUse;         // the log file's guard, held while one line is written
 extern std::atomic<int32_t> NrThread;  // numbers the sync runs
-
-// What the holder of the display lock is doing.
-std::string SperreAusgText();
-void setSperreAusgText(const std::string& text);
 
 void clearSharedFlags();
 

@@ -14,20 +14,6 @@ void TaskQueue::post(std::function<void()> call) {
     queued_.notify_all();
 }
 
-void TaskQueue::postAndWait(std::function<void()> call) {
-    if (onOwnThread()) {
-        call();
-        return;
-    }
-    std::promise<void> done;
-    std::future<void> ran = done.get_future();
-    post([&] {
-        call();
-        done.set_value();
-    });
-    ran.wait();
-}
-
 int TaskQueue::runPending() {
     std::deque<std::function<void()>> calls;
     {

@@ -18,7 +18,6 @@ public:
     TaskQueue();
 
     void post(std::function<void()> call) override;
-    void postAndWait(std::function<void()> call) override;
 
     // Runs every call queued so far; returns how many ran.
     int runPending();

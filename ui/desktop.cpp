@@ -48,7 +48,9 @@ void connectExtras(DesktopProgram& program, DesktopWindows& windows, const Clock
     auto* settings =
         new TEinstellungen(folder, buildTag(), program.log(), windows.dialogs, &window);
     auto* status =
-        new TStatusfenster(program.core().ErsterListe, folder, clock, windows.dialogs, &window);
+        new TStatusfenster(program.core().queue(), folder, clock, windows.dialogs, &window);
+    QObject::connect(&program.events(), &CoreEvents::queueChangedSignal, status,
+                     &TStatusfenster::queueChanged);
     window.execSettingsDialog = [settings] { settings->exec(); };
     window.showStatusWindow = [status] {
         status->show();

@@ -5,10 +5,8 @@ namespace tandrel {
 DesktopProgram::DesktopProgram(const Clock& clock, const DesktopParts& windows,
                                const std::string& logTag)
     : log_(clock, windows.dialogs, logTag),
-      lock_(log_),
-      window_(log_, lock_),
+      window_(log_),
       core_(CoreContext{{log_,
-                         lock_,
                          windows.dialogs,
                          clock,
                          window_.textWidth(),
@@ -20,6 +18,7 @@ DesktopProgram::DesktopProgram(const Clock& clock, const DesktopParts& windows,
                          {},
                          // Someone can stop a run that waits for its pair here.
                          WhenPairBusy::Wait},
+                        events_,
                         window_,
                         windows.startScreen,
                         windows.shutdown,
@@ -27,7 +26,7 @@ DesktopProgram::DesktopProgram(const Clock& clock, const DesktopParts& windows,
                         timer1_,
                         timer2_,
                         vorgangsTimer_}) {
-    window_.attachCore(core_);
+    window_.attachCore(core_, events_);
     timer1_.setTick([this] { core_.Timer1Timer(); });
     timer2_.setTick([this] { core_.Timer2Timer(); });
     vorgangsTimer_.setTick([this] { core_.VorgangsTimerTimer(); });
@@ -35,17 +34,13 @@ DesktopProgram::DesktopProgram(const Clock& clock, const DesktopParts& windows,
 
 void DesktopProgram::start(bool boot) {
     core_.FormCreate(boot);
-    if (core_.Tag != 2) window_.show();
+    if (core_.windowState() != 2) window_.show();
     window_.reportGeometry();
     window_.showTrayIcon();
 }
 
 void DesktopProgram::openAndSync(const std::string& path) {
-    const size_t before = core_.ErsterVorgang.size();
-    core_.openJobFile(path);
-    if (core_.ErsterVorgang.size() == before) return;
-    for (TVergleichThread& pair : core_.ErsterVorgang.back().Paare)
-        core_.Auftraganhaengen(&pair, true);
+    core_.openJobFileAndSync(path);
 }
 
 }  // namespace tandrel

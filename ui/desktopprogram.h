@@ -7,8 +7,8 @@
 #include "support/buildinfo.h"
 #include "support/clock.h"
 #include "support/dialogs.h"
-#include "support/displaylock.h"
 #include "support/logwriter.h"
+#include "ui/coreevents.h"
 #include "ui/mainwindow.h"
 #include "ui/qtmainthread.h"
 #include "ui/qttimer.h"
@@ -41,12 +41,13 @@ public:
 
     TTandrel& window() { return window_; }
     TandrelCore& core() { return core_; }
+    CoreEvents& events() { return events_; }
     LogWriter& log() { return log_; }
 
 private:
     LogWriter log_;
-    DisplayLock lock_;
     QtMainThread mainThread_;
+    CoreEvents events_;
     TTandrel window_;
     QtTimer timer1_;
     QtTimer timer2_;

@@ -17,7 +17,7 @@ void DesktopWindows::attach(TandrelCore& core) {
 
 TAboutBox& DesktopWindows::about() {
     if (!about_)
-        about_ = std::make_unique<TAboutBox>([this] { return core_ ? core_->DateiVersion : 0; });
+        about_ = std::make_unique<TAboutBox>([this] { return core_ ? core_->fileVersion() : 0; });
     return *about_;
 }
 

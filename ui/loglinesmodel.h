@@ -18,11 +18,15 @@ public:
 
     // Replaces every line by those of bytes (lines ended by LF or CR LF).
     void setBytes(std::string bytes);
+    // Adds the lines of bytes, which holds whole lines, after the last one.
+    void appendBytes(const std::string& bytes);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    void indexLines(size_t from);
+
     std::string bytes_;
     std::vector<size_t> starts_;  // one per line, and the end of the last line
 };

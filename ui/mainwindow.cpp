@@ -15,8 +15,9 @@
 #include <algorithm>
 
 #include "jobs/tandrelcore.h"
-#include "support/displaylock.h"
 #include "support/logwriter.h"
+#include "ui/coreevents.h"
+#include "ui/jobgridmodels.h"
 
 // The icon lives in this static library; programs linking it must register it.
 static void registerResources() {
@@ -56,9 +57,9 @@ QToolButton* pictureButton(QWidget* parent, QStyle::StandardPixmap picture, int 
     return button;
 }
 
-QTableWidget* grid(QWidget* parent, const QStringList& headings) {
-    auto* table = new QTableWidget(1, static_cast<int>(headings.size()), parent);
-    table->setHorizontalHeaderLabels(headings);
+// Its model comes with the core.
+QTableView* grid(QWidget* parent) {
+    auto* table = new QTableView(parent);
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -74,8 +75,7 @@ QTableWidget* grid(QWidget* parent, const QStringList& headings) {
 
 }  // namespace
 
-TTandrel::TTandrel(LogWriter& log, DisplayLock& lock)
-    : log_(log), lock_(lock), textWidth_(QApplication::font()) {
+TTandrel::TTandrel(LogWriter& log) : log_(log), textWidth_(QApplication::font()) {
     registerResources();
     setWindowTitle("Tandrel");
     setWindowIcon(QIcon(":/icons/tandrel.svg"));
@@ -84,7 +84,7 @@ TTandrel::TTandrel(LogWriter& log, DisplayLock& lock)
     buildStatusBar();
     buildMainMenu();
     buildIconMenu();
-    connectGrids();
+    connectButtons();
     textWidth_.setFont(Anzeige->font());
     setEditorVisible(editorPresent_ = QFileInfo::exists(editorPath()));
     applySavedGeometry();
@@ -141,11 +141,11 @@ QWidget* TTandrel::buildButtonColumns() {
         "Einzelnen Vorgang synchronisieren|Einzelnen Vorgang mit allen Aufträgen ausführen", 204);
     SyncNowAuftrag = pictureButton(area, QStyle::SP_MediaPlay, 26,
                                    "Einzelner Auftrag|Einzelnen Auftrag synchronisieren", 204);
-    Vorgaenge = grid(area, {"Vorgangsdatei:"});
+    Vorgaenge = grid(area);
     Vorgaenge->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Vorgaenge->setFixedHeight(81);
     Vorgaenge->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Anzeige = grid(area, {"Status", "Herkunft", "Ziel"});
+    Anzeige = grid(area);
     Anzeige->setMouseTracking(true);
     Anzeige->viewport()->setMouseTracking(true);
 
@@ -310,7 +310,7 @@ void TTandrel::buildIconMenu() {
             });
 }
 
-void TTandrel::connectGrids() {
+void TTandrel::connectButtons() {
     connect(SaveBtn, &QToolButton::clicked, this, [this] {
         if (core_) core_->FileSave();
     });
@@ -331,14 +331,27 @@ void TTandrel::connectGrids() {
     connect(SyncNowAuftrag, &QToolButton::clicked, this, [this] {
         if (core_) core_->SyncNowAuftragClick(anzeigeRow());
     });
-    connect(Vorgaenge, &QTableWidget::currentCellChanged, this,
-            [this](int row) { VorgaengeSelectCell(row + 1); });
-    connect(Anzeige, &QTableWidget::currentCellChanged, this,
-            [this](int row) { AnzeigeSelectCell(row + 1); });
 }
 
-void TTandrel::attachCore(TandrelCore& core) {
+// The grids become models over the core; the core's changes redraw them.
+void TTandrel::attachCore(TandrelCore& core, CoreEvents& events) {
     core_ = &core;
+    jobFiles_ = new JobFilesModel(core, textWidth_, this);
+    pairs_ = new PairsModel(core, textWidth_, this);
+    Vorgaenge->setModel(jobFiles_);
+    Anzeige->setModel(pairs_);
+    Vorgaenge->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Anzeige->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(Vorgaenge->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { VorgaengeSelectCell(current.row() + 1); });
+    connect(Anzeige->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { AnzeigeSelectCell(current.row() + 1); });
+    connect(&events, &CoreEvents::jobFilesChangedSignal, this, &TTandrel::Vorgaengezeichnen);
+    connect(&events, &CoreEvents::shownJobFileChangedSignal, this, &TTandrel::Tabellezeichnen);
+    connect(&events, &CoreEvents::pairChangedSignal, this,
+            [this](const TVergleichThread* pair) { pairChanged(*pair); });
+    Vorgaengezeichnen();
+    FormResize();
     qApp->installEventFilter(this);
 }
 
@@ -353,11 +366,11 @@ void TTandrel::showTrayIcon() {
 }
 
 int TTandrel::vorgaengeRow() const {
-    return Vorgaenge->currentRow() + 1;
+    return Vorgaenge->currentIndex().row() + 1;
 }
 
 int TTandrel::anzeigeRow() const {
-    return Anzeige->currentRow() + 1;
+    return Anzeige->currentIndex().row() + 1;
 }
 
 void TTandrel::setStatusText(int panel, const std::string& text) {
@@ -392,9 +405,10 @@ void TTandrel::resizeEvent(QResizeEvent* event) {
         Qt::QueuedConnection);
 }
 
+// The shortened paths follow the new column widths; the selections stay.
 void TTandrel::FormResize() {
     log_.MainLog(9, "Haupt:  FormResize");
-    lock_.take("Vergl: ", "Form Resize Start");
+    if (!pairs_) return;
     const int pairWidth = Anzeige->viewport()->width();
     const int stateWidth =
         std::max(kStatusColumnWidth, Anzeige->fontMetrics().horizontalAdvance("0:00.00.0000") + 8);
@@ -403,8 +417,9 @@ void TTandrel::FormResize() {
     Anzeige->setColumnWidth(1, folderWidth);
     Anzeige->setColumnWidth(2, folderWidth);
     Vorgaenge->setColumnWidth(0, Vorgaenge->viewport()->width());
-    lock_.release("Vergl: ");
-    Vorgaengezeichnen();
+    pairs_->setColumnRoom(1, folderWidth);
+    pairs_->setColumnRoom(2, folderWidth);
+    jobFiles_->setColumnRoom(0, Vorgaenge->columnWidth(0));
 }
 
 }  // namespace tandrel

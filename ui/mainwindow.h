@@ -5,7 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -17,28 +17,35 @@ class QGroupBox;
 
 namespace tandrel {
 
-class DisplayLock;
+class CoreEvents;
+class JobFilesModel;
 class LogWriter;
+class PairsModel;
 class TandrelCore;
+struct TVergleichThread;
 
 // The main window: the job-file and pair grids, the status panel, buttons, menus and the
-// tray icon. It draws what the core holds and hands every command to the core.
+// tray icon. Its grids are models over the core, redrawn when the core says it changed; every
+// command goes to the core.
 class TTandrel : public QMainWindow, public MainDisplay {
     Q_OBJECT
 
 public:
-    TTandrel(LogWriter& log, DisplayLock& lock);
+    explicit TTandrel(LogWriter& log);
     ~TTandrel() override;
 
-    // The core is made after the window, as it draws into it.
-    void attachCore(TandrelCore& core);
+    // The core is made after the window, as it draws into it; its changes come as events.
+    void attachCore(TandrelCore& core, CoreEvents& events);
     const TextWidth& textWidth() const { return textWidth_; }
     // The job editor beside the executable.
     static QString editorPath();
 
+    // What the core's changes redraw.
+    void Vorgaengezeichnen();
+    void Tabellezeichnen();
+    void pairChanged(const TVergleichThread& pair);
+
     // MainDisplay
-    void Vorgaengezeichnen() override;
-    void Tabellezeichnen() override;
     void FormResize() override;
     void setStatusText(int panel, const std::string& text) override;
     void setSyncNowAuftragEnabled(bool enabled) override;
@@ -94,8 +101,8 @@ public:
     QToolButton* EditAuftrag = nullptr;
     QToolButton* SyncNowVorgang = nullptr;
     QToolButton* SyncNowAuftrag = nullptr;
-    QTableWidget* Vorgaenge = nullptr;
-    QTableWidget* Anzeige = nullptr;
+    QTableView* Vorgaenge = nullptr;
+    QTableView* Anzeige = nullptr;
     QGroupBox* Status = nullptr;
     QLabel* LStatus1 = nullptr;
     QLabel* Status1 = nullptr;
@@ -126,19 +133,19 @@ private:
     void buildStatusBar();
     void buildMainMenu();
     void buildIconMenu();
-    void connectGrids();
+    void connectButtons();
     void setEditorVisible(bool visible);
     void applySavedGeometry();
     bool exitQuestion();
     int menuHeight() const;
     void endProgram();
-    void fillPairRow(int row, const struct TVergleichThread& pair);
-    void describePair(const struct TVergleichThread& pair);
+    void describePair(const TVergleichThread& pair);
 
     LogWriter& log_;
-    DisplayLock& lock_;
     TandrelCore* core_ = nullptr;
     QtTextWidth textWidth_;
+    JobFilesModel* jobFiles_ = nullptr;
+    PairsModel* pairs_ = nullptr;
     bool editorPresent_ = false;
     bool ending_ = false;
     bool resizePending_ = false;

@@ -6,7 +6,6 @@
 #include <QProcess>
 
 #include "jobs/tandrelcore.h"
-#include "support/displaylock.h"
 #include "support/logwriter.h"
 #include "support/settings.h"
 #include "ui/mainwindow.h"
@@ -17,8 +16,6 @@ namespace {
 
 // How long the program waits at its end for the runs to notice the stop request.
 constexpr std::chrono::milliseconds kStopBound{5000};
-// The place a parked window has as far as the end writes are concerned.
-constexpr int32_t kParked = 10000;
 
 }  // namespace
 
@@ -41,8 +38,11 @@ void TTandrel::applySavedGeometry() {
 }
 
 void TTandrel::StartenClick() {
-    if (core_ && core_->Tag == 2) move(core_->NLeft, core_->NTop);
-    if (core_) core_->Tag = 0;
+    if (core_ && core_->windowState() == 2) {
+        const auto [top, left] = core_->placeBeforeParking();
+        move(left, top);
+    }
+    if (core_) core_->windowShown();
     showNormal();
     raise();
     activateWindow();
@@ -51,16 +51,12 @@ void TTandrel::StartenClick() {
 
 void TTandrel::SchliessenClick() {
     hide();
-    if (core_) core_->Tag = 1;
+    if (core_) core_->windowHidden();
 }
 
 // Out of sight and out of the taskbar until "Zeigen"; the place is kept for then.
 void TTandrel::parkMainWindow() {
-    if (core_) {
-        core_->NTop = y();
-        core_->NLeft = x();
-        core_->Geometry.PosY = core_->Geometry.PosX = kParked;
-    }
+    if (core_) core_->windowParked(y(), x());
     hide();
 }
 
@@ -118,23 +114,19 @@ void TTandrel::moveEvent(QMoveEvent* event) {
 
 // The core writes the geometry at the end; while parked it writes the place from before.
 void TTandrel::reportGeometry() {
-    if (!core_) return;
-    core_->Geometry.Hoehe = height() - menuHeight();
-    core_->Geometry.Breite = width();
-    if (core_->Tag == 2) return;
-    core_->Geometry.PosY = y();
-    core_->Geometry.PosX = x();
+    if (core_) core_->windowGeometryChanged(height() - menuHeight(), width(), y(), x());
 }
 
-// The editor with the selected job file, or "nil" when none is selected; never waited for.
+// The editor with the selected job file, or a new one when none is selected; never waited
+// for.
 void TTandrel::EditAuftragClick() {
     const int row = vorgaengeRow();
     log_.MainLog(9, "Haupt: Editieren aufgerufen");
     const QString folder = QCoreApplication::applicationDirPath() + "/";
     const TVorgangsliste* file = core_ ? core_->jobFileAtRow(row) : nullptr;
-    QString parameter = "nil";
+    QStringList arguments;
     if (file) {
-        parameter = QString::fromStdString(file->Datei);
+        arguments << QString::fromStdString(file->Datei);
         log_.MainLog(4, "Haupt:  Editieren von " + file->Datei);
     } else {
         log_.MainLog(4, "Haupt:  Editieren allgemein");
@@ -143,7 +135,7 @@ void TTandrel::EditAuftragClick() {
     log_.MainLog(9, "Haupt:    Pfad:       " + folder.toStdString());
     QProcess editor;
     editor.setProgram(editorPath());
-    editor.setArguments({parameter});
+    editor.setArguments(arguments);
     editor.setWorkingDirectory(folder);
     if (editor.startDetached()) return;
     std::string failure = "Haupt:  Startfehler: " + std::to_string(editor.error());
@@ -152,9 +144,7 @@ void TTandrel::EditAuftragClick() {
 }
 
 void TTandrel::Status4Click() {
-    lock_.take("Vergl: ", "Status aufrufen");
     if (showStatusWindow) showStatusWindow();
-    lock_.release("Vergl: ");
 }
 
 void TTandrel::Einstellungen1Click() {
@@ -162,7 +152,7 @@ void TTandrel::Einstellungen1Click() {
     if (execSettingsDialog) execSettingsDialog();
     if (!core_) return;
     core_->IniLesen();
-    log_.Reset(core_->SyncDir, 0);
+    log_.Reset(programFolder(), 0);
 }
 
 }  // namespace tandrel

@@ -18,12 +18,4 @@ void QtMainThread::post(std::function<void()> call) {
     QMetaObject::invokeMethod(receiver_, std::move(call), Qt::QueuedConnection);
 }
 
-void QtMainThread::postAndWait(std::function<void()> call) {
-    if (QThread::currentThread() == receiver_->thread()) {
-        call();
-        return;
-    }
-    QMetaObject::invokeMethod(receiver_, std::move(call), Qt::BlockingQueuedConnection);
-}
-
 }  // namespace tandrel

@@ -13,8 +13,6 @@ public:
     ~QtMainThread() override;
 
     void post(std::function<void()> call) override;
-    // On the GUI thread itself the call runs at once, so it never waits for itself.
-    void postAndWait(std::function<void()> call) override;
 
 private:
     QObject* receiver_;  // lives on the GUI thread; queued calls run in its context

@@ -1,31 +1,27 @@
 #include "ui/statusfenster.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
-#include "engine/texthelpers.h"
-#include "jobs/queuesnapshot.h"
+#include "engine/textwidth.h"
 #include "support/fileio.h"
-#include "support/guard.h"
 #include "support/inifile.h"
-#include "support/logsnapshot.h"
 #include "support/settings.h"
 #include "support/settingskeys.h"
 #include "ui/loglinesmodel.h"
+#include "ui/queuemodel.h"
 
 namespace tandrel {
 namespace {
@@ -34,9 +30,10 @@ namespace {
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 28;
 constexpr int kNarrowColumn = 64;
-constexpr int kCellPadding = 6;
 
-class GridTextWidth : public TextWidth {
+}  // namespace
+
+class TStatusfenster::GridTextWidth : public TextWidth {
 public:
     explicit GridTextWidth(const QFont& font) : metrics_(font) {}
     int width(const std::string& text) const override {
@@ -46,23 +43,6 @@ public:
 private:
     QFontMetrics metrics_;
 };
-
-// Waiting for the log guard keeps the window painted but takes no clicks, so that no second
-// refresh starts inside the first.
-GuardWait guardWaitKeepingPainted() {
-    GuardWait wait;
-    wait.sleep = [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    return wait;
-}
-
-QTableWidgetItem* cell(const std::string& text) {
-    return new QTableWidgetItem(QString::fromStdString(text));
-}
-
-}  // namespace
 
 TStatusfenster::TStatusfenster(const Ausfuehrliste& queue, std::string folder, const Clock& clock,
                                Dialogs& dialogs, QWidget* parent)
@@ -113,10 +93,11 @@ QWidget* TStatusfenster::buildAuftraegePage() {
         "Ein Auftrag läuft, wenn der Abgleich der hier angegebenen Dateien durchgeführt wird."));
     MainText->setObjectName(QStringLiteral("MainText"));
     MainText->setWordWrap(true);
-    Auftragsliste = new QTableWidget(0, 4);
+    Auftragsliste = new QTableView;
     Auftragsliste->setObjectName(QStringLiteral("Auftragsliste"));
-    Auftragsliste->setHorizontalHeaderLabels({QStringLiteral("Läuft"), QStringLiteral("Zeit"),
-                                              QStringLiteral("Von"), QStringLiteral("Nach")});
+    gridWidth_ = std::make_unique<GridTextWidth>(Auftragsliste->font());
+    queueRows_ = new QueueModel(queue_, *gridWidth_, this);
+    Auftragsliste->setModel(queueRows_);
     Auftragsliste->verticalHeader()->setVisible(false);
     Auftragsliste->verticalHeader()->setDefaultSectionSize(18);
     Auftragsliste->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -146,7 +127,13 @@ void TStatusfenster::FormCreate(const std::string& folder) {
     setStatus(QStringLiteral("Lädt Einstellungen."));
     const IniFile ini(settingsPath(folder));
     Datei = readSetting(ini, settingkeys::LDat, folder);
+    logTail_ = std::make_unique<LogTail>(Datei);
     refresh();
+}
+
+// The queue's rows follow the core while they are on screen.
+void TStatusfenster::queueChanged() {
+    if (isVisible() && Seiten->currentWidget() == Auftraege) queueRows_->reload();
 }
 
 void TStatusfenster::showEvent(QShowEvent* event) {
@@ -187,40 +174,28 @@ void TStatusfenster::AutoClick() {
 void TStatusfenster::Vorgaenge() {
     Aktuell = secondOfDay();
     setStatus(QStringLiteral("Lädt Vorgänge."));
-    const std::vector<QueueRow> rows = queueSnapshot(queue_);
-    Auftragsliste->clearContents();
-    Auftragsliste->setRowCount(std::max<int>(1, static_cast<int>(rows.size())));
-    if (rows.empty()) Auftragsliste->setItem(0, 2, cell("kein Auftrag vorhanden."));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int row = static_cast<int>(i);
-        Auftragsliste->setItem(row, 0, cell(rows[i].Laeuft));
-        Auftragsliste->setItem(row, 1, cell(rows[i].Zeit));
-        Auftragsliste->setItem(row, 2, new QTableWidgetItem(shortened(rows[i].Von, 2)));
-        Auftragsliste->setItem(row, 3, new QTableWidgetItem(shortened(rows[i].Nach, 3)));
-        Auftragsliste->item(row, 2)->setToolTip(QString::fromStdString(rows[i].Von));
-        Auftragsliste->item(row, 3)->setToolTip(QString::fromStdString(rows[i].Nach));
-    }
+    queueRows_->reload();
 }
 
-// Holds the log guard only while the file's bytes are read; the list is built after.
+// Only the lines written since the last refresh are read, without the log guard: the GUI
+// never waits for a writer, and a long log costs its whole reading once.
 bool TStatusfenster::LogNeu() {
     setStatus(QStringLiteral("Wartet auf LogDatei."));
     Aktuell = secondOfDay();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    std::string bytes;
-    const int error = readLogSnapshot(Datei, bytes, guardWaitKeepingPainted(), [this] {
-        Status->setText(QStringLiteral("Lädt LogDatei."));
-        Status->repaint();
-    });
-    if (error != 0) {
-        setStatus(QStringLiteral("Lädt LogDatei."));
-        dialogs_.showError(
-            "Fehler", "Die Logdatei " + Datei + " kann nicht gelesen werden.\r" + errorText(error));
+    LogTail::Read read = logTail_->readNew();
+    setStatus(QStringLiteral("Lädt LogDatei."));
+    if (read.error != 0) {
+        dialogs_.showError("Fehler", "Die Logdatei " + Datei + " kann nicht gelesen werden.\r" +
+                                         errorText(read.error));
         return false;
+    }
+    if (!read.restarted) {
+        logLines_->appendBytes(read.bytes);
+        return true;
     }
     const QModelIndex top = LogAnzeige->indexAt(QPoint(1, 1));
     const int firstVisible = top.isValid() ? top.row() : 0;
-    logLines_->setBytes(std::move(bytes));
+    logLines_->setBytes(std::move(read.bytes));
     if (logLines_->rowCount() > 0) {
         const int row = std::min(firstVisible, logLines_->rowCount() - 1);
         LogAnzeige->scrollTo(logLines_->index(row), QAbstractItemView::PositionAtTop);
@@ -258,6 +233,8 @@ void TStatusfenster::FormResize() {
     Auftragsliste->setColumnWidth(1, kNarrowColumn);
     Auftragsliste->setColumnWidth(2, wide);
     Auftragsliste->setColumnWidth(3, wide);
+    queueRows_->setColumnRoom(2, wide);
+    queueRows_->setColumnRoom(3, wide);
 }
 
 int32_t TStatusfenster::secondOfDay() const {
@@ -267,12 +244,6 @@ int32_t TStatusfenster::secondOfDay() const {
 
 void TStatusfenster::setStatus(const QString& text) {
     Status->setText(text);
-}
-
-QString TStatusfenster::shortened(const std::string& folder, int column) const {
-    const GridTextWidth width(Auftragsliste->font());
-    const int room = Auftragsliste->columnWidth(column) - kCellPadding;
-    return QString::fromStdString(Verzeichnisausgabe(folder, room, width));
 }
 
 }  // namespace tandrel

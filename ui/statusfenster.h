@@ -3,23 +3,26 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "jobs/queue.h"
 #include "support/clock.h"
 #include "support/dialogs.h"
+#include "support/logtail.h"
 
 class QCheckBox;
 class QLabel;
 class QListView;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QTimer;
 
 namespace tandrel {
 
 class LogLinesModel;
+class QueueModel;
 
 // The status window: the execution queue and the log file, refreshed by hand or at an
 // interval that is the time the last refresh took, at least 2 s. Shown without being
@@ -34,6 +37,8 @@ public:
     ~TStatusfenster() override;
 
     const std::string& logFile() const { return Datei; }
+    // The core's queue changed: shown anew when it is on screen.
+    void queueChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,7 +58,6 @@ private:
     void FormResize();
     int32_t secondOfDay() const;
     void setStatus(const QString& text);
-    QString shortened(const std::string& folder, int column) const;
 
     const Ausfuehrliste& queue_;
     const Clock& clock_;
@@ -66,9 +70,13 @@ private:
     QWidget* Auftraege = nullptr;
     QWidget* LogDateien = nullptr;
     QLabel* MainText = nullptr;
-    QTableWidget* Auftragsliste = nullptr;
+    QTableView* Auftragsliste = nullptr;
     QListView* LogAnzeige = nullptr;
     LogLinesModel* logLines_ = nullptr;
+    class GridTextWidth;
+    std::unique_ptr<GridTextWidth> gridWidth_;
+    QueueModel* queueRows_ = nullptr;
+    std::unique_ptr<LogTail> logTail_;
     QCheckBox* Auto = nullptr;
     QPushButton* Erneuer = nullptr;
     QLabel* Status = nullptr;

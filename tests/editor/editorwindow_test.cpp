@@ -91,7 +91,7 @@ private slots:
         FakePrompts prompts;
         FakeProgram program;
         EditorWindow w(prompts, program, dir.path());
-        w.openArgument(QStringLiteral("nil"));
+        w.openArgument(QString());
         QCOMPARE(child<QListWidget>(w, "pairList")->count(), 1);
         type(w, "source", dir / "a");
         type(w, "target", dir / "b");

@@ -46,9 +46,18 @@ protected:
         p.art = 2;
         return p;
     }
-    int stepLines(const RunResult& r) const {
-        return countLogged(lineOf(r, 9, "Sperre errichtet: Kopierfortschritt"));
+    // Counts the steps of stepped copies; onStep sees the step's number within its copy.
+    void countSteps(std::function<void(int step)> onStep = {}) {
+        steps = 0;
+        context.beforeChange = [this, onStep](RunMoment moment, const std::string&) {
+            if (moment == RunMoment::Copy) stepInCopy = 0;
+            if (moment != RunMoment::CopyStep) return;
+            ++steps;
+            if (onStep) onStep(++stepInCopy);
+        };
     }
+    int steps = 0;
+    int stepInCopy = 0;
     // The temporary files in the target folder.
     std::vector<std::string> temps() const {
         std::vector<std::string> result;
@@ -72,12 +81,13 @@ TEST_F(CopyTest, SmallFilesInOneGoLargeOnesIn99StepsAndARest) {
         folder(nach());
         writeFile(dir / "Main.log", "");
         file(von("f"), randomBytes(c.size));
+        countSteps();
         const RunResult r = run(oneWay());
         EXPECT_FALSE(r.Abbrecher);
         EXPECT_EQ(readFile(nach("f")), readFile(von("f")));
         const std::string kind = c.stepped ? "Kopiere mit Status " : "Kopiere direkt ";
         EXPECT_TRUE(logged(lineOf(r, 8, kind + von("f"))));
-        EXPECT_EQ(stepLines(r), c.stepped ? 99 : 0);
+        EXPECT_EQ(steps, c.stepped ? 99 : 0);
         EXPECT_TRUE(logged(lineOf(r, 9, "Kopie abgeschlossen")));
         const ProgressView view = display.kopie()->view();
         EXPECT_EQ(view.GDateien, 100);
@@ -113,18 +123,12 @@ TEST_F(CopyTest, EachStepCopiesItsShareBeforeTheBarMoves) {
         const std::string name = "f" + std::to_string(c.size);
         std::filesystem::remove_all(von());  // only this case's file is copied
         file(von(name), randomBytes(c.size));
-        std::mutex m;
         std::vector<std::pair<int, int64_t>> samples;
-        clock.eachNow = [&] {
-            auto kopie = display.kopie();
-            const int64_t size = unfinishedCopySize(nach());
-            if (!kopie || size < 0) return;
-            std::lock_guard lock(m);
-            samples.emplace_back(kopie->view().GDateien, size);
-        };
+        countSteps([&](int) {
+            samples.emplace_back(display.kopie()->view().GDateien, unfinishedCopySize(nach()));
+        });
         run(oneWay());
-        clock.eachNow = nullptr;
-        ASSERT_FALSE(samples.empty());
+        ASSERT_EQ(samples.size(), 99u);
         const auto endOf = [&](int steps) { return steps * c.step / c.align * c.align; };
         for (const auto& [bar, size] : samples) {
             EXPECT_GE(size, endOf(std::min(bar, 99))) << bar;
@@ -133,7 +137,7 @@ TEST_F(CopyTest, EachStepCopiesItsShareBeforeTheBarMoves) {
                 EXPECT_EQ(size % c.align, 0) << bar;
             }
         }
-        EXPECT_EQ(samples.back().first, 99);
+        EXPECT_EQ(samples.back().first, 98);
         EXPECT_EQ(readFile(nach(name)), readFile(von(name)));
     }
 }
@@ -470,18 +474,16 @@ TEST_F(CopyTest, CancelInTheMiddleOfALargeCopy) {
         file(von("gross"), randomBytes(1000000));
         if (c.destinationExists) file(nach("gross"), "alt");
         int highest = 0;
-        clock.eachNow = [&] {
+        countSteps([&](int step) {
             auto kopie = display.kopie();
-            if (!kopie) return;
             const int bar = kopie->view().GDateien;
             if (bar < 100) highest = std::max(highest, bar);
-            if (bar == 40) kopie->AbbrechenClick();
-        };
+            if (step == 41) kopie->AbbrechenClick();
+        });
         const RunResult r = run(oneWay());
-        clock.eachNow = nullptr;
         EXPECT_TRUE(r.Abbrecher);
-        EXPECT_EQ(stepLines(r), 99);
-        EXPECT_EQ(highest, 99);
+        EXPECT_EQ(steps, 99);
+        EXPECT_EQ(highest, 98);
         const ProgressView view = display.kopie()->view();
         EXPECT_EQ(view.GDateien, 100);
         EXPECT_EQ(view.AnzahlDat, "Anzahl Dateien: 1 kopiert");

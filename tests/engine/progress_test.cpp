@@ -3,15 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <clocale>
+#include <thread>
 
 #include "engine/texthelpers.h"
 #include "tests/fakes/logfixture.h"
 
 namespace tandrel {
 namespace {
-
-using ::testing::ElementsAre;
 
 class ProgressTest : public test::LogFixture {
 protected:
@@ -21,34 +21,35 @@ protected:
         debugLog.Reset(dir.path(), 1);
         kopie.fill("/quelle", "/ziel", true, "Abgleich, kopieren neuerer Dateien", 4);
     }
-    std::vector<std::string> lockLines() const {
-        std::vector<std::string> result;
-        for (const std::string& l : lines())
-            if (l.find("Sperre") != std::string::npos) result.push_back(l.substr(18));
-        return result;
-    }
-
     LogWriter debugLog{clock, dialogs, "Debugversion"};
-    DisplayLock lock{debugLog};
     FixedTextWidth width{6};
-    TKopie kopie{lock, width, 3};
+    TKopie kopie{width};
 };
 
-TEST_F(ProgressTest, EveryOutputTakesTheDisplayLockUnderItsName) {
-    bool eventsHandled = false;
-    kopie.VerzAusgabe("/quelle/a", [&] { eventsHandled = true; });
-    kopie.Progress();
-    kopie.KopieAusgabe("/quelle/a/x", 10);
-    kopie.ProgProgAusgabe();
-    kopie.ProgMaxAusgabe();
-    EXPECT_TRUE(eventsHandled);
-    std::vector<std::string> expected;
-    for (const char* name : {"Verzeichnisausgabe", "Fortschrittsanzeige", "Zählerwerte",
-                             "Kopierfortschritt", "Maximum ausgeben"}) {
-        expected.push_back(std::string("/(9)Vergl[3]: Sperre errichtet: ") + name);
-        expected.push_back(std::string("/(9)Vergl[3]: Sperre beendet: ") + name);
+// The window copies the state on the GUI thread while the run writes it: every copy is one
+// the run wrote whole, never a mix of two outputs.
+TEST_F(ProgressTest, TheWindowReadsWholeStatesWhileTheRunWrites) {
+    std::atomic<int> reads{0};
+    std::atomic<int> written{0};
+    std::thread run([&] {
+        for (int i = 1; i <= 900 || (reads < 200 && i < 1000000); ++i) {
+            kopie.ToDo = i % 1000;
+            kopie.KopieAusgabe("/quelle/" + std::to_string(i % 1000), i);
+            written = i;
+        }
+        written = -written;  // done
+    });
+    while (written >= 0) {
+        const ProgressView v = kopie.view();
+        if (v.AktDat.empty()) continue;
+        const std::string number = v.AktDat.substr(std::string("/quelle/").size());
+        EXPECT_EQ(v.AnzahlDat, "Anzahl Dateien: " + number + " kopiert");
+        ++reads;
     }
-    EXPECT_EQ(lockLines(), expected);
+    run.join();
+    EXPECT_GE(reads, 200);
+    const int last = -written % 1000;
+    EXPECT_EQ(kopie.view().AnzahlDat, "Anzahl Dateien: " + std::to_string(last) + " kopiert");
 }
 
 TEST_F(ProgressTest, CopyDisplayOfTheFirstFile) {
@@ -85,7 +86,7 @@ TEST_F(ProgressTest, OverallBarAgainstTheLastCount) {
         int percent;
     } cases[] = {{0, 5, 0}, {4, 2, 50}, {4, 4, 100}, {4, 9, 100}, {3, 1, 33}};
     for (const auto& c : cases) {
-        TKopie k(lock, width, 1);
+        TKopie k(width);
         k.fill("/a", "/b", false, "x", c.zaehler);
         for (int i = 0; i < c.entries; ++i) k.Progress();
         const ProgressView v = k.view();
@@ -97,7 +98,7 @@ TEST_F(ProgressTest, OverallBarAgainstTheLastCount) {
 TEST_F(ProgressTest, FoldersAreShortenedToTheirField) {
     const std::string longPath = "/home/" + std::string(30, 'a') + "/" + std::string(30, 'b') +
                                  "/ende";  // 71 characters, 426 pixels: wider than 351
-    kopie.VerzAusgabe(longPath, nullptr);
+    kopie.VerzAusgabe(longPath);
     EXPECT_EQ(kopie.view().AktVerz, "/home/../" + std::string(30, 'b') + "/ende");
     kopie.AbbrechenClick();
     EXPECT_TRUE(kopie.Abgebrochen);

@@ -78,24 +78,13 @@ TEST_F(RunTest, ARunOfEmptyFoldersWritesItsPhasesAndEndsOnTheMainThread) {
     const std::string v = "Vergl[1]: ";
     EXPECT_THAT(
         runLines(),
-        ElementsAre(
-            "(9)" + v + "Sperre errichtet: Execute Form Kopie erstellen",
-            "(9)" + v + "Sperre beendet: Execute Form Kopie erstellen",
-            "(9)" + v + "Sperre errichtet: Execute Form Kopie erstellen",
-            "(6)" + v + "*********** Startet Rekursion: ************",
-            "(6)" + v + "Herkunft: " + dir / "von", "(6)" + v + "Ziel:     " + dir / "nach",
-            "(9)" + v + "Sperre beendet: Execute Form Kopie füllen",
-            "(9)" + v + "Sperre errichtet: Execute Form Kopie füllen",
-            "(6)" + v + "Optionen:  Abgleich, kopieren neuerer Dateien",
-            "(6)" + v + "Threating: AUS", "(6)" + v + "Löschen:   Art:1 Verz:",
-            "(9)" + v + "Sperre beendet: Execute Form Verzeichnisse prüfen",
-            "(9)" + v + "Sperre errichtet: Execute Form Verzeichnisse prüfen",
-            "(9)" + v + "... und show.", "(9)" + v + "Sperre beendet: Execute Form Show Start",
-            "(9)" + v + "... und los.",
-            "(6)" + v + "**** Verzeichnis: ", "(9)" + v + "Sperre errichtet: Verzeichnisausgabe",
-            "(9)" + v + "Sperre beendet: Verzeichnisausgabe",
-            "(6)" + v + "**** Verzeichnis fertig: /",
-            "(9)" + v + "***********    Beendet    ***********"));
+        ElementsAre("(6)" + v + "*********** Startet Rekursion: ************",
+                    "(6)" + v + "Herkunft: " + dir / "von", "(6)" + v + "Ziel:     " + dir / "nach",
+                    "(6)" + v + "Optionen:  Abgleich, kopieren neuerer Dateien",
+                    "(6)" + v + "Threating: AUS", "(6)" + v + "Löschen:   Art:1 Verz:",
+                    "(9)" + v + "... und show.", "(9)" + v + "... und los.",
+                    "(6)" + v + "**** Verzeichnis: ", "(6)" + v + "**** Verzeichnis fertig: /",
+                    "(9)" + v + "***********    Beendet    ***********"));
     const ProgressView view = display.kopie()->view();
     EXPECT_EQ(view.VonDir, dir / "von");
     EXPECT_EQ(view.AktVerz, "/");

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "support/sharedflags.h"
-
 namespace tandrel {
 namespace {
 
@@ -87,18 +83,6 @@ TEST(Verzeichnisausgabe, MeasuresCharactersNotBytes) {
         "/home/\xC3\xA4\xC3\xB6/\xC3\xBC.txt";  // /home/äö/ü.txt: 14 characters
     EXPECT_EQ(Verzeichnisausgabe(path, 28, width), path);
     EXPECT_EQ(Verzeichnisausgabe(path, 27, width), "/home/../\xC3\xBC.txt");
-}
-
-TEST(Verzeichnisausgabe, WaitsForThePathGuard) {
-    VerzU = true;
-    std::thread holder([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        VerzU = false;
-    });
-    const FixedTextWidth width(1);
-    EXPECT_EQ(Verzeichnisausgabe("/a/b/c", 100, width), "/a/b/c");
-    EXPECT_FALSE(VerzU);  // released again on the way out
-    holder.join();
 }
 
 }  // namespace

@@ -47,14 +47,28 @@ TVorgangsliste& CoreFixture::load(const std::string& path) {
 
 int CoreFixture::running() const {
     int count = 0;
-    for (const TVorgangsliste& file : core.ErsterVorgang)
+    for (const TVorgangsliste& file : core.jobFiles())
         for (const TVergleichThread& pair : file.Paare) count += pair.Handle != nullptr;
     return count;
 }
 
+void CoreFixture::removeAllJobFiles() {
+    while (!core.jobFiles().empty()) core.VorgangLoeschenClick(1);
+}
+
+void CoreFixture::endStartPhase() {
+    while (core.inStartPhase()) core.Timer1Timer();
+}
+
+void CoreFixture::restartCore() {
+    finishRuns();
+    coreHolder.emplace(context);
+    core.IniLesen();
+}
+
 void CoreFixture::finishRuns() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (core.AnzahlVergleiche > 0 && std::chrono::steady_clock::now() < deadline)
+    while (core.runningCount() > 0 && std::chrono::steady_clock::now() < deadline)
         mainThread.waitAndRun(std::chrono::milliseconds(50));
     mainThread.runPending();
 }

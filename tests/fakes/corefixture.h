@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,11 +34,17 @@ private:
     bool enabled_ = false;
 };
 
-// Records what the core asks of the windows.
-class RecordingDisplay : public MainDisplay, public StartScreenDisplay, public ShutdownDisplay {
+// Records what the core tells and asks of the windows.
+class RecordingDisplay : public CoreObserver,
+                         public MainDisplay,
+                         public StartScreenDisplay,
+                         public ShutdownDisplay {
 public:
-    void Vorgaengezeichnen() override { calls.push_back("Vorgaengezeichnen"); }
-    void Tabellezeichnen() override { calls.push_back("Tabellezeichnen"); }
+    void jobFilesChanged() override { calls.push_back("jobFilesChanged"); }
+    void shownJobFileChanged() override { calls.push_back("shownJobFileChanged"); }
+    void pairChanged(const TVergleichThread& pair) override { changedPairs.push_back(&pair); }
+    void queueChanged() override { ++queueChanges; }
+    void settingsChanged() override { ++settingsChanges; }
     void FormResize() override { calls.push_back("FormResize"); }
     void setStatusText(int panel, const std::string& text) override {
         if (panel >= 0 && panel < 4) statusText[panel] = text;
@@ -60,6 +67,9 @@ public:
     int shutdownChoice() const override { return shutdownChoice_; }
 
     std::vector<std::string> calls;
+    std::vector<const TVergleichThread*> changedPairs;
+    int queueChanges = 0;
+    int settingsChanges = 0;
     std::string statusText[4];
     bool syncNowAuftrag = false;
     std::string startAction;
@@ -91,6 +101,12 @@ protected:
     TVorgangsliste& load(const std::string& path);
     // Runs the main thread's calls until no run is left.
     void finishRuns();
+    // As the user does, one after the other; their queue entries go with them.
+    void removeAllJobFiles();
+    // The start phase's timer ticks until the phase is over.
+    void endStartPhase();
+    // The program ended and started again on the same folder: its runs are finished first.
+    void restartCore();
     int running() const;
 
     std::vector<std::string> logLines(const std::string& prefix = "") const;
@@ -100,7 +116,6 @@ protected:
     FakeClock clock;
     ScriptedDialogs dialogs;
     LogWriter log{clock, dialogs, "Debugversion"};
-    DisplayLock lock{log};
     FixedTextWidth width;
     TaskQueue mainThread;
     RecordingDisplay display;
@@ -113,7 +128,6 @@ protected:
     std::function<void(const std::string&)> levelWalked;
     ThreadStarter startThread;
     CoreContext context{{log,
-                         lock,
                          dialogs,
                          clock,
                          width,
@@ -132,11 +146,14 @@ protected:
                         display,
                         display,
                         display,
+                        display,
                         session,
                         timer1,
                         timer2,
                         vorgangsTimer};
-    TandrelCore core{context};
+    std::optional<TandrelCore> coreHolder{std::in_place, context};
+    // Renewed in place by restartCore, so it always names the core of the moment.
+    TandrelCore& core = *coreHolder;
 };
 
 }  // namespace tandrel::test

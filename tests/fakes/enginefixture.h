@@ -131,12 +131,11 @@ protected:
     FakeClock clock;
     ScriptedDialogs dialogs;
     LogWriter log{clock, dialogs, "Debugversion"};
-    DisplayLock lock{log};
     FixedTextWidth width;
     TaskQueue mainThread;
     FakeDisplay display;
-    RunContext context{log,      lock,    dialogs, clock, width, mainThread,
-                       &display, nullptr, {},      {},    {},    WhenPairBusy::Wait};
+    RunContext context{log,     dialogs, clock, width, mainThread,        &display,
+                       nullptr, {},      {},    {},    WhenPairBusy::Wait};
 };
 
 }  // namespace tandrel::test

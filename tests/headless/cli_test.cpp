@@ -97,20 +97,19 @@ TEST(CommandLineTest, Arguments) {
 
 class ConsoleTest : public LogFixture {
 protected:
-    DisplayLock lock{log};
     FixedTextWidth width;
 };
 
 TEST_F(ConsoleTest, WithoutATerminalEachRunWritesAStartAndAnEndLine) {
     std::ostringstream out;
     ConsoleProgress progress(out, false);
-    auto ok = std::make_shared<TKopie>(lock, width, 1);
+    auto ok = std::make_shared<TKopie>(width);
     ok->fill("/a", "/b", true, "", 0);
     ok->setErgebnis({3, 1, 0, 0, 0});
-    auto failed = std::make_shared<TKopie>(lock, width, 2);
+    auto failed = std::make_shared<TKopie>(width);
     failed->fill("/c", "/d", true, "", 0);
     failed->Abgebrochen = true;
-    auto open = std::make_shared<TKopie>(lock, width, 3);
+    auto open = std::make_shared<TKopie>(width);
     open->fill("/e", "/f", true, "", 0);
     open->setErgebnis({0, 0, 2, 1, 1});
     progress.showProgress(ok);
@@ -131,10 +130,10 @@ TEST_F(ConsoleTest, WithoutATerminalEachRunWritesAStartAndAnEndLine) {
 TEST_F(ConsoleTest, OnATerminalEachRunHasALineThatIsRedrawn) {
     std::ostringstream out;
     ConsoleProgress progress(out, true, 30);
-    auto kopie = std::make_shared<TKopie>(lock, width, 1);
+    auto kopie = std::make_shared<TKopie>(width);
     kopie->fill("/a", "/b", true, "", 0);
     progress.showProgress(kopie);
-    kopie->VerzAusgabe("/unter", {});
+    kopie->VerzAusgabe("/unter");
     progress.render();
     progress.render();
     progress.closeProgress(kopie.get());

@@ -48,19 +48,18 @@ TEST_F(DispatcherTest, TheLimitCodeBoundsTheRunsStartedAtOnce) {
     for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{4, 8},
                          Case{5, kPairs}, Case{6, 0}, Case{-1, 0}}) {
         SCOPED_TRACE(c.code);
-        core.ErsterVorgang.clear();
-        core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+        removeAllJobFiles();
         writeFile(dir / "Main.log", "");
         settings("AnzSync=" + std::to_string(c.code) + "\n");
         pairs(kPairs);
         core.SyncNowAllClick();
         EXPECT_EQ(running(), c.started);
-        EXPECT_EQ(core.AnzahlVergleiche, c.started);
-        EXPECT_EQ(core.ErsterListe.size(), size_t{kPairs});
+        EXPECT_EQ(core.runningCount(), c.started);
+        EXPECT_EQ(core.queue().size(), size_t{kPairs});
         EXPECT_EQ(logged("(9)Liste: Maximale Anzahl Aufträge erreicht"), c.started < kPairs);
         finishRuns();
         // Every end starts what waits; with no limit nothing ever starts.
-        EXPECT_EQ(core.ErsterListe.size(), c.started == 0 ? size_t{kPairs} : 0u);
+        EXPECT_EQ(core.queue().size(), c.started == 0 ? size_t{kPairs} : 0u);
     }
 }
 
@@ -99,7 +98,7 @@ TEST_F(DispatcherTest, ARunThatDidNotCompleteKeepsTheLastRunAndTheMemory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        core.ErsterVorgang.clear();
+        removeAllJobFiles();
         std::filesystem::remove_all(dir / "Laeufe");
         std::filesystem::remove_all(dir / "von1");
         std::filesystem::remove_all(dir / "nach1");
@@ -133,17 +132,40 @@ TEST_F(DispatcherTest, ARunThatDidNotCompleteKeepsTheLastRunAndTheMemory) {
     levelWalked = nullptr;
 }
 
+// The windows draw from the core: they hear of a run's start and end, of the queue and of
+// settings read again, each after the change is made.
+TEST_F(DispatcherTest, TheWindowsHearOfEveryChange) {
+    TVorgangsliste& file = pairs(1);
+    const TVergleichThread& pair = file.Paare.front();
+    display.changedPairs.clear();
+    const int queueBefore = display.queueChanges;
+    core.Auftraganhaengen(&file.Paare.front(), true);
+    ASSERT_THAT(display.changedPairs, ElementsAre(&pair));
+    EXPECT_NE(pair.Handle, nullptr);  // running when it was told
+    EXPECT_GT(display.queueChanges, queueBefore);
+
+    const int queueAtStart = display.queueChanges;
+    finishRuns();
+    EXPECT_THAT(display.changedPairs, ElementsAre(&pair, &pair));
+    EXPECT_EQ(pair.Handle, nullptr);
+    EXPECT_NE(pair.Letzte, 0);
+    EXPECT_GT(display.queueChanges, queueAtStart);
+    EXPECT_TRUE(core.queue().empty());
+
+    const int settingsBefore = display.settingsChanges;
+    core.IniLesen();
+    EXPECT_EQ(display.settingsChanges, settingsBefore + 1);
+}
+
 TEST_F(DispatcherTest, OneStartWritesItsLines) {
     TVorgangsliste& file = pairs(1);
     const std::string folders = dir / "von1" + " - " + dir / "nach1";
     core.Auftraganhaengen(&file.Paare.front(), true);
     EXPECT_THAT(logLines("Liste"),
                 ElementsAre("(9)Liste: Auftrag wird eingefügt.", "(9)Liste: Ausführung prüfen",
-                            "(9)Liste: Sperre errichtet: Ob Aufträge auszuführen sind prüfen",
                             "(6)Liste: Auftrag zum Starten gefunden: " + folders,
                             "(7)Liste:    ... Zeit stimmt.",
                             "(8)Liste:         Letzte Ausführung:12/30/99 00:00:00",
-                            "(9)Liste: Sperre beendet: Ob Aufträge auszuführen sind prüfen",
                             "(9)Liste:         Es läuft Nr.1 (Insgesamt 1)"));
     EXPECT_EQ(display.statusText[2], "Vergleiche: 1");
     writeFile(dir / "Main.log", "");
@@ -177,7 +199,7 @@ TEST_F(DispatcherTest, WaitTimeBetweenTwoRunsOfAPair) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        core.ErsterVorgang.clear();
+        removeAllJobFiles();
         settings("", "Wartezeit=" + std::to_string(c.wartezeitMinutes) + "\nWartezeitE=0\n");
         TVergleichThread& pair = pairs(1).Paare.front();
         pair.Letzte = c.ranMinutesAgo < 0 ? 0 : clock.now() - c.ranMinutesAgo / 1440;
@@ -186,7 +208,7 @@ TEST_F(DispatcherTest, WaitTimeBetweenTwoRunsOfAPair) {
         core.Auftraganhaengen(&pair, c.forced);
         EXPECT_EQ(running(), c.starts ? 1 : 0);
         if (!c.starts) {
-            EXPECT_TRUE(core.ErsterListe.empty());
+            EXPECT_TRUE(core.queue().empty());
             EXPECT_EQ(display.statusText[0], "Auftrag nicht ausgeführt: Wartezeit nicht erreicht");
             const TDateTime limit = clock.now() - c.wartezeitMinutes / 1440.0;
             EXPECT_THAT(logLines("Liste:  "),
@@ -205,35 +227,35 @@ TEST_F(DispatcherTest, WaitTimeBetweenTwoRunsOfAPair) {
 TEST_F(DispatcherTest, TwoRequestsForOnePair) {
     for (const bool forced : {false, true}) {
         SCOPED_TRACE(forced ? "forced" : "not forced");
-        core.ErsterVorgang.clear();
+        removeAllJobFiles();
         settings("AnzSync=3\n", "Wartezeit=2\nWartezeitE=0\n");
         TVergleichThread& pair = pairs(1).Paare.front();
         writeFile(dir / "Main.log", "");
         core.Auftraganhaengen(&pair, forced);
         core.Auftraganhaengen(&pair, forced);
         EXPECT_EQ(running(), 1);  // the second is passed over while the first runs
-        EXPECT_EQ(core.ErsterListe.size(), 2u);
+        EXPECT_EQ(core.queue().size(), 2u);
         finishRuns();
         const std::string ended =
             "(1)Liste: Vergleich beendet: " + dir / "von1" + " - " + dir / "nach1";
         EXPECT_EQ(count(ended), forced ? 2 : 1);
         EXPECT_EQ(count("(6)Liste:      Wartezeit für Ausführung nicht erreicht"), forced ? 0 : 1);
-        EXPECT_TRUE(core.ErsterListe.empty());
+        EXPECT_TRUE(core.queue().empty());
     }
 }
 
 TEST_F(DispatcherTest, RequestsDuringTheStartPhaseWait) {
     settings("AnzSync=2\n");
+    core.FormCreate(false);
     pairs(3);
-    core.Bootup = true;
+    ASSERT_TRUE(core.inStartPhase());
     core.SyncNowAllClick();
     EXPECT_EQ(running(), 0);
-    EXPECT_EQ(core.ErsterListe.size(), 3u);
-    core.Bootup = false;
-    core.AuftraegePruefen();
+    EXPECT_EQ(core.queue().size(), 3u);
+    endStartPhase();
     EXPECT_EQ(running(), 2);
     finishRuns();
-    EXPECT_TRUE(core.ErsterListe.empty());
+    EXPECT_TRUE(core.queue().empty());
 }
 
 TEST_F(DispatcherTest, AQueueOfTimedEntriesOnlyStartsNothing) {
@@ -259,7 +281,7 @@ TEST_F(DispatcherTest, TheRunGetsThePolicyAndTheMessageSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        core.ErsterVorgang.clear();
+        removeAllJobFiles();
         settings(c.data);
         TVorgangsliste& file = pairs(1, "Art=2\nDoppelt=2\n");
         writeFile(dir / "von1/f", "x");
@@ -295,7 +317,7 @@ TEST_F(DispatcherTest, SettingsThatCannotBeReadRunNoPair) {
     core.SyncNowAllClick();
     core.Auftraganhaengen(&file.Paare.front(), true);
     EXPECT_EQ(running(), 0);
-    EXPECT_TRUE(core.ErsterListe.empty());
+    EXPECT_TRUE(core.queue().empty());
     EXPECT_EQ(count("(1)Liste: Auftrag nicht ausgeführt, Einstellungen nicht lesbar: " +
                     dir / "von1" + " - " + dir / "nach1"),
               2);
@@ -305,7 +327,7 @@ TEST_F(DispatcherTest, SettingsThatCannotBeReadRunNoPair) {
     // Readable again (here in UTF-8 with CR alone): the pairs run.
     writeFile(dir / "Main.sda", "[Data]\rLoeschen=2\rAnzSync=5\r");
     core.IniLesen();
-    EXPECT_EQ(core.SettingsError, "");
+    EXPECT_EQ(core.settingsError(), "");
     core.SyncNowAllClick();
     EXPECT_EQ(running(), 2);
     finishRuns();
@@ -330,14 +352,16 @@ TEST_F(DispatcherTest, TheSinglePairButtonIsOnlyForAPairThatIsNotRunning) {
     EXPECT_TRUE(display.syncNowAuftrag);
 }
 
+// The job file of a running pair is removed: its run is stopped and its end is unknown.
 TEST_F(DispatcherTest, AnEndThatMatchesNoEntryIsUnknown) {
     TVorgangsliste& file = pairs(1);
+    const std::string path = file.Datei;
     core.Auftraganhaengen(&file.Paare.front(), true);
-    core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+    core.VorgangLoeschenClick(1);
     finishRuns();
     EXPECT_TRUE(logged("(9)Liste:  Unbekanntes Threadende empfangen"));
-    EXPECT_EQ(core.AnzahlVergleiche, 0);
-    EXPECT_EQ(IniFile(file.Datei).readInteger("Vorgang 1", "AufrufT", 0), 0);
+    EXPECT_EQ(core.runningCount(), 0);
+    EXPECT_EQ(IniFile(path).readInteger("Vorgang 1", "AufrufT", 0), 0);
 }
 
 }  // namespace

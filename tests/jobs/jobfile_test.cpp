@@ -64,12 +64,12 @@ TEST_F(JobFileTest, LoadsPairsTimePointsAndTheirTimedEntries) {
     EXPECT_EQ(zwei.Art, 3);
     EXPECT_TRUE(zwei.AEnde);
     EXPECT_EQ(zwei.Letzte, 0);
-    EXPECT_EQ(core.ErsterVergleich, &file);
+    EXPECT_EQ(core.shownJobFile(), &file);
 
     // 18:05 is still ahead today, 12:00 is past and due tomorrow.
-    ASSERT_EQ(core.ErsterListe.size(), 2u);
-    const TAusfuehrliste& first = *core.ErsterListe.begin();
-    const TAusfuehrliste& second = *std::next(core.ErsterListe.begin());
+    ASSERT_EQ(core.queue().size(), 2u);
+    const TAusfuehrliste& first = *core.queue().begin();
+    const TAusfuehrliste& second = *std::next(core.queue().begin());
     EXPECT_EQ(ms(first.Zeit), ms(encodeDateTime(2026, 12, 14, 18, 5, 0)));
     EXPECT_EQ(first.Zeitpunkt, &eins.AZeiten.front());
     EXPECT_FALSE(first.Starte);
@@ -88,8 +88,7 @@ TEST_F(JobFileTest, LoadsPairsTimePointsAndTheirTimedEntries) {
             "(9)Haupt: Einzelner Vorgang fertig geöffnet.", "(9)Haupt: Vorgang ist geöffnet.",
             "(9)Haupt:  Werte in Tabelle übernommen",
             "(3)Haupt:  " + dir / "zwei.kvd" + " geöffnet"));
-    EXPECT_THAT(display.calls,
-                ElementsAre("Tabellezeichnen", "status 1: Geladen", "status 0: ", "FormResize"));
+    EXPECT_THAT(display.calls, ElementsAre("status 1: Geladen", "status 0: ", "FormResize"));
 }
 
 TEST_F(JobFileTest, ATimePointAtTheCurrentMinuteIsDueNowOnlyToTheMillisecond) {
@@ -104,15 +103,15 @@ TEST_F(JobFileTest, ATimePointAtTheCurrentMinuteIsDueNowOnlyToTheMillisecond) {
     for (const Case c : {Case{0, 14}, Case{1, 15}}) {
         SCOPED_TRACE(c.millisecond);
         clock.set(encodeDateTime(2026, 12, 14, 16, 36, 0, c.millisecond));
-        core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+        removeAllJobFiles();
         load(path);
-        ASSERT_EQ(core.ErsterListe.size(), 1u);
-        EXPECT_EQ(ms(core.ErsterListe.begin()->Zeit),
+        ASSERT_EQ(core.queue().size(), 1u);
+        EXPECT_EQ(ms(core.queue().begin()->Zeit),
                   ms(encodeDateTime(2026, 12, c.dueDay, 16, 36, 0)));
     }
     // Due now: the timer still waits its floor of 500 ms.
     clock.set(encodeDateTime(2026, 12, 14, 16, 36, 0));
-    core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+    removeAllJobFiles();
     load(path);
     EXPECT_EQ(vorgangsTimer.interval(), 500);
 }
@@ -143,8 +142,8 @@ TEST_F(JobFileTest, FilesThatAreListedWithoutPairs) {
     }
     TVorgangsliste& missing = load(dir / "fehlt.kvd");
     EXPECT_TRUE(missing.Paare.empty());
-    EXPECT_EQ(core.ErsterVorgang.size(), 8u);  // every file stays listed
-    EXPECT_TRUE(core.ErsterListe.empty());
+    EXPECT_EQ(core.jobFiles().size(), 8u);  // every file stays listed
+    EXPECT_TRUE(core.queue().empty());
 }
 
 TEST_F(JobFileTest, WhatCannotRunAsWrittenIsLoggedAndKeptWithTheFile) {
@@ -209,7 +208,7 @@ TEST_F(JobFileTest, VersionOneIsConvertedOnce) {
     EXPECT_EQ(ini.readInteger("Vorgang 1", "Doppelt", -1), 1);
     EXPECT_EQ(ini.readInteger("Vorgang 2", "Doppelt", -1), 2);
     EXPECT_EQ(ini.readInteger("Vorgang 3", "Doppelt", -1), 0);
-    EXPECT_EQ(core.DateiVersion, 2);
+    EXPECT_EQ(core.fileVersion(), 2);
     const std::string converted = readFile(path);
     load(path);
     EXPECT_EQ(readFile(path), converted);
@@ -224,7 +223,7 @@ TEST_F(JobFileTest, TimePointsWithoutAValidTimeAreSkipped) {
     ASSERT_EQ(file.Paare.size(), 1u);
     ASSERT_EQ(file.Paare.front().AZeiten.size(), 1u);
     EXPECT_EQ(file.Paare.front().AZeiten.front().Stunde, 23);
-    EXPECT_EQ(core.ErsterListe.size(), 1u);
+    EXPECT_EQ(core.queue().size(), 1u);
     for (int k : {1, 2, 3})
         EXPECT_TRUE(logged("(1)Haupt:  Zeitpunkt ohne gültige Uhrzeit übergangen: " +
                            dir / "zeiten.kvd" + " [Zeit V1 Z" + std::to_string(k) + "]"));
@@ -255,9 +254,9 @@ TEST_F(JobFileTest, TheSameFileTwiceIsTwoIndependentJobFiles) {
     TVorgangsliste& a = load(path);
     TVorgangsliste& b = load(path);
     EXPECT_NE(&a.Paare.front(), &b.Paare.front());
-    EXPECT_EQ(core.ErsterVorgang.size(), 2u);
-    EXPECT_EQ(core.ErsterListe.size(), 4u);
-    EXPECT_EQ(core.ErsterVergleich, &b);
+    EXPECT_EQ(core.jobFiles().size(), 2u);
+    EXPECT_EQ(core.queue().size(), 4u);
+    EXPECT_EQ(core.shownJobFile(), &b);
 }
 
 // The write-back after a run, through the dispatcher and a real run on two folders.
@@ -288,7 +287,7 @@ TEST_F(WriteBackTest, TheCountAndTheEndOfTheRunAreWrittenIntoTheFile) {
     EXPECT_EQ(ini.readInteger("Vorgang 1", "Zaehler", 0), 3);
     EXPECT_EQ(ini.readInteger("Vorgang 1", "AufrufT", 0), 46370);
     EXPECT_EQ(ini.readInteger("Vorgang 1", "AufrufS", 0), 16 * 3600 + 36 * 60 + 33);
-    EXPECT_EQ(core.ErsterVorgang.front().Paare.front().Anzahl, 3);
+    EXPECT_EQ(core.jobFiles().front().Paare.front().Anzahl, 3);
     EXPECT_TRUE(logged("(1)Liste: Vergleich beendet: " + dir / "von" + " - " + dir / "nach"));
     EXPECT_EQ(display.statusText[0], "Vergleich beendet: ");
 }
@@ -304,7 +303,7 @@ TEST_F(WriteBackTest, SecondsAreRoundedUpFromFourFifths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         const std::string path = pairJob("");
-        core.ErsterVorgang.clear();
+        removeAllJobFiles();
         load(path);
         clock.set(c.letzte);
         runAll();
@@ -332,7 +331,7 @@ TEST_F(WriteBackTest, WhatIsWrittenDependsOnTheRunAndTheStoredDate) {
         std::filesystem::remove_all(dir / "von");
         const std::string path = pairJob(c.keys, c.files);
         if (c.abort) std::filesystem::remove_all(dir / "von");
-        core.ErsterVorgang.clear();
+        removeAllJobFiles();
         load(path);
         runAll();
         const IniFile ini(path);
@@ -399,7 +398,7 @@ TEST_F(WriteBackTest, AJobFileThatCannotBeWrittenStillEndsTheRun) {
         reported = reported || line.find(path) != std::string::npos;
     EXPECT_TRUE(reported);
     EXPECT_EQ(display.statusText[0], "Vergleich beendet: ");
-    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(core.runningCount(), 0);
     EXPECT_TRUE(logged("(8)Liste: Auftrag gelöscht"));
 }
 

@@ -55,11 +55,11 @@ TEST_F(ProgramEndTest, StopAndWaitEndsEveryRunWithItsResultAndStartsNoOther) {
     };
     pairs(3);
     core.SyncNowAllClick();
-    ASSERT_EQ(core.AnzahlVergleiche, 2);
+    ASSERT_EQ(core.runningCount(), 2);
     waitUntil([&] { return inside == 2; });
 
     EXPECT_TRUE(core.stopAllRuns(std::chrono::seconds(60)));
-    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(core.runningCount(), 0);
     EXPECT_EQ(running(), 0);
     EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
     EXPECT_EQ(display.statusText[2], "Vergleiche: 0");
@@ -87,29 +87,31 @@ TEST_F(ProgramEndTest, StopAndWaitGivesUpAfterItsBoundAndTheEndStillArrives) {
     core.SyncNowAllClick();
     waitUntil([&] { return inside.load(); });
     EXPECT_FALSE(core.stopAllRuns(std::chrono::milliseconds(100)));
-    EXPECT_EQ(core.AnzahlVergleiche, 1);
+    EXPECT_EQ(core.runningCount(), 1);
     EXPECT_TRUE(logged("(1)Haupt:  Vergleiche nicht beendet: 1"));
     open = true;
     finishRuns();
-    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(core.runningCount(), 0);
     EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
 }
 
 TEST_F(ProgramEndTest, FormCloseWritesTheGeometryAndThePositionBeforeParking) {
     struct Case {
         const char* name;
-        int32_t top;
-        int32_t left;
+        bool parked;
         int32_t writtenTop;
         int32_t writtenLeft;
     };
-    for (const Case& c : {Case{"shown", 120, 80, 120, 80}, Case{"parked", 10000, 10000, 33, 44}}) {
+    for (const Case& c : {Case{"shown", false, 120, 80}, Case{"parked", true, 33, 44}}) {
         SCOPED_TRACE(c.name);
-        writeSettings("[Data]\nSyncDirData=2\n");
-        core.Geometry = {310, 520, 0, c.top, c.left};
-        core.NTop = 33;
-        core.NLeft = 44;
-        core.SyncDir = "/daten/sync/";
+        writeSettings("[Data]\nSyncDirData=2\nSyncDir=/daten/sync/\n");
+        core.IniLesen();
+        if (c.parked) {
+            core.windowParked(33, 44);
+            core.windowGeometryChanged(310, 520, 10000, 10000);  // out of sight meanwhile
+        } else {
+            core.windowGeometryChanged(310, 520, 120, 80);
+        }
         core.FormClose();
         IniFile ini(dir / "Main.sda");
         EXPECT_EQ(ini.readInteger("Allgemein", "Version", 0), 1);
@@ -139,9 +141,9 @@ TEST_F(ProgramEndTest, ARunWhoseThreadCannotStartLeavesItsPairIdleAndTheNextStar
     core.SyncNowAllClick();
     EXPECT_EQ(first.Handle, nullptr);
     EXPECT_NE(file.Paare.back().Handle, nullptr);
-    EXPECT_EQ(core.AnzahlVergleiche, 1);
+    EXPECT_EQ(core.runningCount(), 1);
     EXPECT_EQ(display.statusText[0], "Auftrag nicht ausgeführt: Vergleich nicht gestartet");
-    for (const TAusfuehrliste& e : core.ErsterListe) EXPECT_NE(e.Vergleich, &first);
+    for (const TAusfuehrliste& e : core.queue()) EXPECT_NE(e.Vergleich, &first);
     const std::vector<std::string> lines = logLines("Liste: Auftrag nicht ausgeführt, Vergleich");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("(1)Liste: Auftrag nicht ausgeführt, Vergleich nicht gestartet (", 0),
@@ -191,8 +193,8 @@ TEST_F(ProgramEndTest, ARunEndDeliveredByAQuestionInsideTheDispatcherIsSafe) {
     core.Auftraganhaengen(&recent, false);
 
     EXPECT_EQ(dialogs.shown().size(), 1u);
-    EXPECT_EQ(core.AnzahlVergleiche, 0);
-    EXPECT_EQ(core.ErsterListe.size(), 0u);
+    EXPECT_EQ(core.runningCount(), 0);
+    EXPECT_EQ(core.queue().size(), 0u);
     EXPECT_EQ(running(), 0);
     EXPECT_EQ(count("(1)Liste: Vergleich beendet: " + ended.VonDir + " - " + ended.NachDir), 1);
     EXPECT_EQ(count("(6)Liste:      Wartezeit für Ausführung nicht erreicht"), 1);

@@ -15,32 +15,34 @@ using ::testing::IsEmpty;
 class ShutdownTest : public CoreFixture {
 protected:
     // Pair 1 runs at shutdown, pair 2 not.
-    void pairs(const std::string& settings = "") {
+    TVorgangsliste& pairs(const std::string& settings = "") {
         writeSettings("[Data]\nAnzSync=5\n[Hauptprogramm]\n" + settings);
         core.IniLesen();
         std::filesystem::create_directories(dir / "quelle");
-        load(jobFile("shut.kvd", "[Allgemein]\nAnzahl=2\nVersion=2\n[Vorgang 1]\nHerkunft=" +
-                                     dir / "quelle" + "\nZiel=" + dir / "ziel" +
-                                     "\nArt=2\nHerunterfahren=1\n[Vorgang 2]\nHerkunft=" +
-                                     dir / "quelle" + "\nZiel=" + dir / "ziel2" + "\nArt=2\n"));
+        shut_ = &load(jobFile(
+            "shut.kvd", "[Allgemein]\nAnzahl=2\nVersion=2\n[Vorgang 1]\nHerkunft=" +
+                            dir / "quelle" + "\nZiel=" + dir / "ziel" +
+                            "\nArt=2\nHerunterfahren=1\n[Vorgang 2]\nHerkunft=" + dir / "quelle" +
+                            "\nZiel=" + dir / "ziel2" + "\nArt=2\n"));
+        return *shut_;
     }
-    TVergleichThread& second() { return core.ErsterVorgang.front().Paare.back(); }
+    TVergleichThread& second() { return shut_->Paare.back(); }
+    TVorgangsliste* shut_ = nullptr;
 };
 
 TEST_F(ShutdownTest, InterceptedWhileARunGoesOnThenEndedWhenBothConditionsAreMet) {
     // Either order: hold time first (1 -> 3 -> 7) or the runs first (1 -> 5 -> 7).
     for (const bool holdTimeFirst : {true, false}) {
         SCOPED_TRACE(holdTimeFirst ? "hold time first" : "runs first");
-        core.ErsterVorgang.clear();
-        core.Shutdownstatus = 0;
+        restartCore();
         session.ended.clear();
         display.calls.clear();
         pairs("Haltezeit=60001\n");
         writeFile(dir / "Main.log", "");
         EXPECT_EQ(timer2.interval(), 60001);
         EXPECT_FALSE(core.WMQueryEndSession());
-        EXPECT_EQ(core.Shutdownstatus, 1);
-        EXPECT_EQ(core.AnzahlVergleiche, 1);
+        EXPECT_EQ(core.shutdownState(), 1);
+        EXPECT_EQ(core.runningCount(), 1);
         EXPECT_TRUE(timer2.enabled());
         EXPECT_THAT(display.calls,
                     ::testing::IsSupersetOf({"hideMainWindow", "showShutdownWindow"}));
@@ -54,18 +56,18 @@ TEST_F(ShutdownTest, InterceptedWhileARunGoesOnThenEndedWhenBothConditionsAreMet
 
         if (holdTimeFirst) {
             core.Timer2Timer();
-            EXPECT_EQ(core.Shutdownstatus, 3);
+            EXPECT_EQ(core.shutdownState(), 3);
             EXPECT_TRUE(logged("(9)Haupt:  Nach Zeitfreigabe Status:3"));
             EXPECT_THAT(session.ended, IsEmpty());
             finishRuns();
         } else {
             finishRuns();
-            EXPECT_EQ(core.Shutdownstatus, 5);
+            EXPECT_EQ(core.shutdownState(), 5);
             EXPECT_TRUE(logged("(9)Liste: Schutdownstatus nach Threadende: 5"));
             EXPECT_THAT(session.ended, IsEmpty());
             core.Timer2Timer();
         }
-        EXPECT_EQ(core.Shutdownstatus, 7);
+        EXPECT_EQ(core.shutdownState(), 7);
         EXPECT_FALSE(timer2.enabled());
         EXPECT_THAT(session.ended, ElementsAre(SessionEndMode::Herunterfahren));
         EXPECT_TRUE(logged("(4)Haupt:  System wird vom Programm heruntergefahren"));
@@ -92,15 +94,13 @@ TEST_F(ShutdownTest, RequestsThatPassAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        core.ErsterVorgang.clear();
-        core.Shutdownstatus = 0;
-        pairs(c.settings);
-        TVergleichThread& marked = core.ErsterVorgang.front().Paare.front();
+        restartCore();
+        TVergleichThread& marked = pairs(c.settings).Paare.front();
         marked.AEnde = c.markPair;
         marked.Letzte = clock.now();  // ran just now
         if (c.runningBefore) core.Auftraganhaengen(&second(), true);
         EXPECT_TRUE(core.WMQueryEndSession());
-        EXPECT_EQ(core.Shutdownstatus, 7);
+        EXPECT_EQ(core.shutdownState(), 7);
         EXPECT_TRUE(logged(c.line));
         EXPECT_TRUE(logged("(9)Haupt:  Sync wegen Herunterfahren läßt Shutdown weiterfahren"));
         EXPECT_TRUE(logged("(9)Haupt:  Shutdownfänger Status: 7"));
@@ -111,13 +111,12 @@ TEST_F(ShutdownTest, RequestsThatPassAtOnce) {
 }
 
 TEST_F(ShutdownTest, ARunOfAnotherTriggerHoldsTheSessionToo) {
-    pairs();
-    core.ErsterVorgang.front().Paare.front().AEnde = false;
+    pairs().Paare.front().AEnde = false;
     core.Auftraganhaengen(&second(), true);
     EXPECT_FALSE(core.WMQueryEndSession());
-    EXPECT_EQ(core.Shutdownstatus, 1);
+    EXPECT_EQ(core.shutdownState(), 1);
     finishRuns();
-    EXPECT_EQ(core.Shutdownstatus, 5);
+    EXPECT_EQ(core.shutdownState(), 5);
     core.Timer2Timer();
     EXPECT_EQ(session.ended.size(), 1u);
 }
@@ -156,11 +155,10 @@ TEST_F(ShutdownTest, TheImmediateButtonEndsTheSessionAndStopsTheInterception) {
     display.shutdownChoice_ = 1;
     core.ShutsofortClick();
     EXPECT_THAT(session.ended, ElementsAre(SessionEndMode::Neustart));
-    EXPECT_FALSE(core.Shutbutton);
     EXPECT_TRUE(logged("(2)Main: Shutdown durch Button sofort gestartet"));
     // The request it causes is not intercepted: nothing is queued and it passes.
     EXPECT_TRUE(core.WMQueryEndSession());
-    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(core.runningCount(), 0);
     EXPECT_TRUE(logged("(9)Haupt:  Kein Sync zum Herunterfahren erlaubt"));
 }
 
@@ -169,9 +167,9 @@ TEST_F(ShutdownTest, TheDefaultHoldTimeEndsTheSessionWithTheLastRun) {
     EXPECT_EQ(timer2.interval(), 1);
     EXPECT_FALSE(core.WMQueryEndSession());
     core.Timer2Timer();  // 1 ms passes at once
-    EXPECT_EQ(core.Shutdownstatus, 3);
+    EXPECT_EQ(core.shutdownState(), 3);
     finishRuns();
-    EXPECT_EQ(core.Shutdownstatus, 7);
+    EXPECT_EQ(core.shutdownState(), 7);
     EXPECT_THAT(session.ended, ElementsAre(SessionEndMode::Herunterfahren));
 }
 

@@ -36,7 +36,7 @@ protected:
     }
     std::vector<std::string> loaded() const {
         std::vector<std::string> names;
-        for (const TVorgangsliste& f : core.ErsterVorgang)
+        for (const TVorgangsliste& f : core.jobFiles())
             names.push_back(std::filesystem::path(f.Datei).filename().string());
         return names;
     }
@@ -78,11 +78,11 @@ TEST_F(StartupTest, FormCreateLoadsTheStartFilesAndQueuesBootPairsOnlyInBootMode
         TandrelCore fresh(context);
         display.calls.clear();
         fresh.FormCreate(c.bootArgument);
-        EXPECT_TRUE(fresh.Bootup);
-        ASSERT_EQ(fresh.ErsterVorgang.size(), 1u);
-        EXPECT_EQ(fresh.ErsterListe.size(), c.queued);
+        EXPECT_TRUE(fresh.inStartPhase());
+        ASSERT_EQ(fresh.jobFiles().size(), 1u);
+        EXPECT_EQ(fresh.queue().size(), c.queued);
         EXPECT_EQ(running(), 0);  // nothing starts during the start phase
-        EXPECT_EQ(fresh.Tag, c.queued ? 2 : 0);
+        EXPECT_EQ(fresh.windowState(), c.queued ? 2 : 0);
         EXPECT_EQ(std::count(display.calls.begin(), display.calls.end(), "parkMainWindow"),
                   c.queued ? 1 : 0);
         EXPECT_EQ(timer1.interval(), 700);
@@ -116,19 +116,19 @@ TEST_F(StartupTest, TheStartPhaseEndsAfterTenTicksAndStartsTheBootPairs) {
     fresh.FormCreate(true);
     for (int tick = 1; tick < 10; ++tick) {
         fresh.Timer1Timer();
-        EXPECT_TRUE(fresh.Bootup);
+        EXPECT_TRUE(fresh.inStartPhase());
         EXPECT_TRUE(timer1.enabled());
         EXPECT_EQ(display.startPosition, 50 + 5 * tick);
     }
     fresh.Timer1Timer();
-    EXPECT_FALSE(fresh.Bootup);
+    EXPECT_FALSE(fresh.inStartPhase());
     EXPECT_FALSE(timer1.enabled());
     EXPECT_EQ(std::count(display.calls.begin(), display.calls.end(), "closeStartScreen"), 1);
-    EXPECT_EQ(fresh.AnzahlVergleiche, 2);
+    EXPECT_EQ(fresh.runningCount(), 2);
     EXPECT_TRUE(logged("(8)Haupt:  Bootup Aufträge gestartet"));
     fresh.Timer1Timer();  // a late tick changes nothing
     EXPECT_EQ(display.startPosition, 100);
-    while (fresh.AnzahlVergleiche > 0) mainThread.waitAndRun(std::chrono::milliseconds(50));
+    while (fresh.runningCount() > 0) mainThread.waitAndRun(std::chrono::milliseconds(50));
 }
 
 TEST_F(StartupTest, ATimePointDueDuringTheStartPhaseStartsTheBootPairsToo) {
@@ -142,12 +142,12 @@ TEST_F(StartupTest, ATimePointDueDuringTheStartPhaseStartsTheBootPairsToo) {
     startFiles({job}, -1, "[Data]\nAnzSync=5\n");
     TandrelCore fresh(context);
     fresh.FormCreate(true);
-    EXPECT_EQ(fresh.ErsterListe.size(), 3u);  // two boot requests and the timed entry
+    EXPECT_EQ(fresh.queue().size(), 3u);  // two boot requests and the timed entry
     fresh.VorgangsTimerTimer();
     EXPECT_TRUE(logged("(8)Liste:     Da wurde was gefunden."));
-    EXPECT_TRUE(fresh.Bootup);
-    EXPECT_EQ(fresh.AnzahlVergleiche, 2);  // the pairs run; the time request waits for its pair
-    while (fresh.AnzahlVergleiche > 0) mainThread.waitAndRun(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fresh.inStartPhase());
+    EXPECT_EQ(fresh.runningCount(), 2);  // the pairs run; the time request waits for its pair
+    while (fresh.runningCount() > 0) mainThread.waitAndRun(std::chrono::milliseconds(50));
 }
 
 TEST_F(StartupTest, StartFilesThatDoNotExistAreSkipped) {
@@ -172,7 +172,7 @@ TEST_F(StartupTest, StartFilesThatDoNotExistAreSkipped) {
         TandrelCore fresh(context);
         fresh.FormCreate(false);
         std::vector<std::string> names;
-        for (const TVorgangsliste& f : fresh.ErsterVorgang)
+        for (const TVorgangsliste& f : fresh.jobFiles())
             names.push_back(std::filesystem::path(f.Datei).filename().string());
         EXPECT_EQ(names, cs.loaded);
     }
@@ -185,7 +185,8 @@ TEST_F(StartupTest, OpeningAJobFile) {
     core.FileOpen();  // a path that does not exist is ignored
     core.FileOpen();  // cancelled
     EXPECT_EQ(loaded(), (std::vector<std::string>{"a.kvd"}));
-    EXPECT_EQ(std::count(display.calls.begin(), display.calls.end(), "Vorgaengezeichnen"), 1);
+    EXPECT_EQ(std::count(display.calls.begin(), display.calls.end(), "jobFilesChanged"), 1);
+    EXPECT_EQ(core.shownJobFile(), &core.jobFiles().front());
     EXPECT_TRUE(dialogs.shown().size() == 3u && dialogs.shown()[0].kind == "open");
 }
 
@@ -196,23 +197,24 @@ TEST_F(StartupTest, RemovingAJobFileTakesItsEntriesOutOfTheQueue) {
     writeSettings("[Data]\nAnzSync=0\n");  // requests stay queued
     core.IniLesen();
     core.SyncNowAllClick();
-    ASSERT_EQ(core.ErsterListe.size(), 5u);
+    ASSERT_EQ(core.queue().size(), 5u);
     std::vector<const TVergleichThread*> othersBefore;
-    for (const TAusfuehrliste& e : core.ErsterListe)
+    for (const TAusfuehrliste& e : core.queue())
         if (e.Vergleich->Vorgang != &first) othersBefore.push_back(e.Vergleich);
 
     core.VorgangLoeschenClick(1);
     EXPECT_EQ(loaded(), (std::vector<std::string>{"zweite.kvd"}));
     std::vector<const TVergleichThread*> othersAfter;
-    for (const TAusfuehrliste& e : core.ErsterListe) othersAfter.push_back(e.Vergleich);
+    for (const TAusfuehrliste& e : core.queue()) othersAfter.push_back(e.Vergleich);
     EXPECT_EQ(othersAfter, othersBefore);
     EXPECT_TRUE(logged("(4)Haupt:  Vorgang loeschen"));
     EXPECT_THAT(std::vector<std::string>(display.calls.end() - 2, display.calls.end()),
-                ElementsAre("Vorgaengezeichnen", "FormResize"));
+                ElementsAre("jobFilesChanged", "FormResize"));
+    EXPECT_EQ(core.shownJobFile(), &core.jobFiles().front());  // the first is shown again
 
     for (int row : {0, 5}) {  // the heading or an empty row: nothing
         core.VorgangLoeschenClick(row);
-        EXPECT_EQ(core.ErsterVorgang.size(), 1u);
+        EXPECT_EQ(core.jobFiles().size(), 1u);
     }
 }
 
@@ -223,12 +225,12 @@ TEST_F(StartupTest, SelectingAJobFileShowsItsPairs) {
         int row;
         const TVorgangsliste* shown;
     };
-    for (const Case c : {Case{2, &second}, Case{0, nullptr}, Case{1, &core.ErsterVorgang.front()},
+    for (const Case c : {Case{2, &second}, Case{0, nullptr}, Case{1, &core.jobFiles().front()},
                          Case{3, nullptr}}) {
         display.calls.clear();
         core.VorgaengeSelectCell(c.row);
-        EXPECT_EQ(core.ErsterVergleich, c.shown) << c.row;
-        EXPECT_THAT(display.calls, ElementsAre("Tabellezeichnen")) << c.row;
+        EXPECT_EQ(core.shownJobFile(), c.shown) << c.row;
+        EXPECT_THAT(display.calls, ElementsAre("shownJobFileChanged")) << c.row;
     }
     EXPECT_TRUE(logged("(9)Haupt:  VorgaengeSelect"));
 }
@@ -237,14 +239,14 @@ TEST_F(StartupTest, RemovingAJobFileWhosePairRunsMakesItsEndUnknown) {
     TVorgangsliste& file = load(simpleJob("lauf.kvd", {{dir / "v1", dir / "n1"}}));
     writeFile(dir / "v1/f", "x");
     core.SyncNowAllClick();
-    ASSERT_EQ(core.AnzahlVergleiche, 1);
+    ASSERT_EQ(core.runningCount(), 1);
     const std::string path = file.Datei;
     const std::string before = readFile(path);
     core.VorgangLoeschenClick(1);
     finishRuns();
     EXPECT_TRUE(logged("(9)Liste:  Unbekanntes Threadende empfangen"));
     EXPECT_EQ(readFile(path), before);  // nothing written back
-    EXPECT_EQ(core.AnzahlVergleiche, 0);
+    EXPECT_EQ(core.runningCount(), 0);
 }
 
 TEST_F(StartupTest, SavingTheStartFiles) {

@@ -38,7 +38,7 @@ protected:
     // The queue as "R" (request) or "T" (waiting) with the time "dd hh:mm".
     std::vector<std::string> queue() const {
         std::vector<std::string> result;
-        for (const TAusfuehrliste& e : core.ErsterListe) {
+        for (const TAusfuehrliste& e : core.queue()) {
             const DateTimeParts p = decodeDateTime(e.Zeit + 0.5 / 86400000);
             char text[32];
             std::snprintf(text, sizeof text, "%c %02d %02d:%02d", e.Starte ? 'R' : 'T', p.day,
@@ -66,10 +66,10 @@ TEST_F(TimeTriggerTest, ATimePointFallsDueAndItsNextDayIsQueued) {
             EXPECT_EQ(vorgangsTimer.interval(), 59000);
             continue;
         }
-        EXPECT_EQ(core.AnzahlVergleiche, 1);  // the request started at once
+        EXPECT_EQ(core.runningCount(), 1);  // the request started at once
         EXPECT_THAT(queue(), ElementsAre("R 14 10:00", "T 15 10:00"));
-        EXPECT_FALSE(core.ErsterListe.begin()->Zwang);
-        EXPECT_EQ(core.TimerZeit, 86400000 + 58700);
+        EXPECT_FALSE(core.queue().begin()->Zwang);
+        EXPECT_EQ(core.timerZeit(), 86400000 + 58700);
         EXPECT_TRUE(vorgangsTimer.enabled());
     }
     EXPECT_TRUE(logged("(8)Liste: Zeitsteuerung prüft auf Auftrag"));
@@ -93,8 +93,7 @@ TEST_F(TimeTriggerTest, AWrongWeekdayOrTimeRunsSwitchedOffDropTheEntry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        core.ErsterVorgang.clear();
-        core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+        removeAllJobFiles();
         writeSettings(std::string("[Hauptprogramm]\nZeit=") + (c.timeOK ? "1" : "0") + "\n");
         core.IniLesen();
         writeFile(dir / "Main.log", "");
@@ -103,7 +102,7 @@ TEST_F(TimeTriggerTest, AWrongWeekdayOrTimeRunsSwitchedOffDropTheEntry) {
         at(kMonday + 1, 10, 0, 0);
         core.VorgangsTimerTimer();
         EXPECT_THAT(queue(), ElementsAre("T 16 10:00"));
-        EXPECT_EQ(core.AnzahlVergleiche, 0);
+        EXPECT_EQ(core.runningCount(), 0);
         EXPECT_TRUE(logged(c.line));
     }
     // Switched on again: the next due entry runs.
@@ -111,7 +110,7 @@ TEST_F(TimeTriggerTest, AWrongWeekdayOrTimeRunsSwitchedOffDropTheEntry) {
     core.IniLesen();
     at(kMonday + 2, 10, 0, 0);
     core.VorgangsTimerTimer();
-    EXPECT_EQ(core.AnzahlVergleiche, 1);
+    EXPECT_EQ(core.runningCount(), 1);
 }
 
 TEST_F(TimeTriggerTest, TwoTimePointsAtTheSameMinuteTakeTwoTicks) {
@@ -122,7 +121,7 @@ TEST_F(TimeTriggerTest, TwoTimePointsAtTheSameMinuteTakeTwoTicks) {
     EXPECT_THAT(queue(), ElementsAre("R 14 10:00", "T 14 10:00", "T 15 10:00"));
     core.VorgangsTimerTimer();
     EXPECT_THAT(queue(), ElementsAre("R 14 10:00", "R 14 10:00", "T 15 10:00", "T 15 10:00"));
-    EXPECT_EQ(core.AnzahlVergleiche, 1);  // one pair: the second request waits for the first
+    EXPECT_EQ(core.runningCount(), 1);  // one pair: the second request waits for the first
     finishRuns();
 }
 
@@ -158,7 +157,7 @@ TEST_F(TimeTriggerTest, AQueueOfRequestsOnlyIsCheckedEvery500Milliseconds) {
     core.VorgangsTimerTimer();
     EXPECT_EQ(vorgangsTimer.interval(), 500);
     EXPECT_TRUE(vorgangsTimer.enabled());
-    core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+    removeAllJobFiles();
     core.VorgangsTimerTimer();
     EXPECT_FALSE(vorgangsTimer.enabled());  // an empty queue lets the timer rest
 }
@@ -169,13 +168,17 @@ TEST_F(TimeTriggerTest, ManualRunsQueueForcedRequests) {
     TVorgangsliste& a =
         load(simpleJob("a.kvd", {{dir / "a1", dir / "b1"}, {dir / "a2", dir / "b2"}}));
     TVorgangsliste& b = load(simpleJob("b.kvd", {{dir / "a3", dir / "b3"}}));
+    // Nothing runs, so requests only come: the names of those that came since the last look.
+    size_t seen = 0;
     const auto names = [&] {
         std::vector<std::string> result;
-        for (const TAusfuehrliste& e : core.ErsterListe) {
+        size_t index = 0;
+        for (const TAusfuehrliste& e : core.queue()) {
+            if (index++ < seen) continue;
             EXPECT_TRUE(e.Zwang && e.Starte);
             result.push_back(std::filesystem::path(e.Vergleich->VonDir).filename().string());
         }
-        core.ErsterListe.removeIf([](const TAusfuehrliste&) { return true; });
+        seen = core.queue().size();
         return result;
     };
     core.SyncNowAllClick();
@@ -186,15 +189,16 @@ TEST_F(TimeTriggerTest, ManualRunsQueueForcedRequests) {
     EXPECT_THAT(names(), ElementsAre("a3"));
     EXPECT_TRUE(logged("(4)Haupt:  Einzelnen Vorgang starten - angeklickt"));
 
-    core.ErsterVergleich = &a;
+    core.VorgaengeSelectCell(1);
+    ASSERT_EQ(core.shownJobFile(), &a);
     core.SyncNowAuftragClick(2);
     EXPECT_THAT(names(), ElementsAre("a2"));
     EXPECT_TRUE(logged("(4)Haupt:  Einzelnen Auftrag starten angeklickt"));
 
     // Selections that name nothing do nothing; no job file selected shows no pairs.
-    for (const auto& [shown, pairRow] :
-         std::vector<std::pair<TVorgangsliste*, int>>{{nullptr, 1}, {&a, 0}, {&a, 3}}) {
-        core.ErsterVergleich = shown;
+    for (const auto& [fileRow, pairRow] :
+         std::vector<std::pair<int, int>>{{0, 1}, {1, 0}, {1, 3}}) {
+        core.VorgaengeSelectCell(fileRow);
         core.SyncNowAuftragClick(pairRow);
     }
     for (int fileRow : {0, 3}) core.SyncNowVorgangClick(fileRow);

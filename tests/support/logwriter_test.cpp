@@ -81,16 +81,12 @@ TEST_F(LogWriterTest, LevelsAboveSevenNeedTheDebugBuild) {
     }
 }
 
-TEST_F(LogWriterTest, StartOneClearsTheSharedFlags) {
-    InUse = false;
-    VerzU = true;
-    SperreAusg = true;
+TEST_F(LogWriterTest, StartOneRestartsTheRunNumbers) {
     NrThread = 12;
     writeSettings("LLev=0\n");
     log.Reset(dir.path(), 0);
-    EXPECT_TRUE(VerzU);
+    EXPECT_EQ(NrThread, 12);
     log.Reset(dir.path(), 1);
-    EXPECT_FALSE(InUse || VerzU || SperreAusg);
     EXPECT_EQ(NrThread, 0);
 }
 
@@ -237,15 +233,34 @@ TEST_F(LogWriterTest, SettingsThatCannotBeReadLeaveTheLogAsItWas) {
     EXPECT_EQ(fresh.LogLevel(), 0);
 }
 
+// The guard is held by this thread, standing for another holder; the first counted wait is
+// that holder letting go, the next try takes it.
+bool testHolds = false;
+
+void holdInUse() {
+    InUse.lock();
+    testHolds = true;
+}
+
+InUseWait heldOnceThenLetGo() {
+    return [] {
+        if (!testHolds) return InUse.try_lock();
+        testHolds = false;
+        InUse.unlock();
+        return false;
+    };
+}
+
 TEST_F(LogWriterTest, AWaitIsCountedStoredAndReported) {
     // The sleep stands for the other holder finishing: the writer waits exactly once.
-    LogWriter debug(clock, dialogs, "Debugversion", GuardWait::scripted([] { InUse = false; }));
+    LogWriter debug(clock, dialogs, "Debugversion", heldOnceThenLetGo());
     debug.setFktLogText("Haupt");
     writeSettings("LLev=9\nMaxP=0\n");
     debug.Reset(dir.path(), 1);
-    InUse = true;
+    holdInUse();
     debug.MainLog(5, "gewartet");
-    EXPECT_FALSE(InUse);
+    EXPECT_TRUE(InUse.try_lock());  // let go again after the line
+    InUse.unlock();
     EXPECT_THAT(lastLines(2),
                 ElementsAre("14.12.26 16:36:33 Haupt/(5)gewartet",
                             "14.12.26 16:36:33 Haupt/(9)Log:   -- Pause beim Logging: 1 (Max: 1, "
@@ -255,7 +270,7 @@ TEST_F(LogWriterTest, AWaitIsCountedStoredAndReported) {
     EXPECT_EQ(debug.AnzP(), 1);
 
     // Not above the stored maximum: counted, not stored again.
-    InUse = true;
+    holdInUse();
     debug.MainLog(5, "wieder");
     EXPECT_EQ(debug.AnzP(), 2);
     EXPECT_EQ(lines().back(),
@@ -263,13 +278,13 @@ TEST_F(LogWriterTest, AWaitIsCountedStoredAndReported) {
 }
 
 TEST_F(LogWriterTest, FailedMaxPStoreCountsAsFailedAttempt) {
-    LogWriter writer(clock, dialogs, "Internetversion", GuardWait::scripted([] { InUse = false; }));
+    LogWriter writer(clock, dialogs, "Internetversion", heldOnceThenLetGo());
     writer.setFktLogText("Haupt");
     writeSettings("LLev=5\n");
     writer.Reset(dir.path(), 1);
     chmod((dir / "Main.sda").c_str(), 0444);
     dialogs.logAnswers = {LogFailureAnswer::Retry};
-    InUse = true;
+    holdInUse();
     writer.MainLog(5, "doppelt");
     EXPECT_EQ(dialogs.shown().size(), 1u);
     const std::string text = readFile(dir / "Main.log");

@@ -3,10 +3,12 @@
 #include <QStatusBar>
 #include <QTest>
 #include <clocale>
+#include <filesystem>
 
 #include "support/inifile.h"
 #include "tests/fakes/corefixture.h"
 #include "tests/fakes/fakeclock.h"
+#include "tests/fakes/pairhold.h"
 #include "tests/fakes/scripteddialogs.h"
 #include "tests/fakes/tempdir.h"
 #include "ui/desktopprogram.h"
@@ -72,21 +74,20 @@ std::string jobText(const std::vector<std::string>& pairKeys) {
     return text;
 }
 
-QStringList column(const QTableWidget& grid, int col) {
+QStringList column(const QTableView& grid, int col) {
     QStringList texts;
-    for (int row = 0; row < grid.rowCount(); ++row)
-        texts << (grid.item(row, col) ? grid.item(row, col)->text() : QString());
+    for (int row = 0; row < grid.model()->rowCount(); ++row)
+        texts << grid.model()->index(row, col).data().toString();
     return texts;
 }
 
-void pointAt(QTableWidget& grid, int row) {
+void pointAt(QTableView& grid, int row) {
     QTest::mouseMove(grid.viewport(), grid.visualRect(grid.model()->index(row, 1)).center());
 }
 
-// A pair that runs, as far as the windows can tell.
-Vergleiche* fakeRun() {
-    static char run;
-    return reinterpret_cast<Vergleiche*>(&run);
+// As a click on the row does.
+void select(QTableView& grid, int row) {
+    grid.setCurrentIndex(grid.model()->index(row, 0));
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ private slots:
         QCOMPARE(column(*p.window().Anzeige, 0), QStringList({"2:abgbr.", "1:abgbr."}));
         QCOMPARE(column(*p.window().Anzeige, 1), QStringList({"/quelle/1", "/quelle/2 +"}));
 
-        p.window().Vorgaenge->setCurrentCell(0, 0);
+        select(*p.window().Vorgaenge, 0);
         p.window().VorgangLoeschen->click();
         QCOMPARE(column(*p.window().Vorgaenge, 0), QStringList({QString::fromStdString(one)}));
         QCOMPARE(column(*p.window().Anzeige, 0), QStringList({"3:abgbr."}));
@@ -128,40 +129,62 @@ private slots:
         Program p;
         p.core().openJobFile(p.job("a.kvd", jobText({"Art=2\n"})));
         p.core().openJobFile(p.job("b.kvd", jobText({"Art=3\n", "Art=3\n"})));
-        p.window().Vorgaenge->setCurrentCell(1, 0);
+        select(*p.window().Vorgaenge, 1);
         QCOMPARE(column(*p.window().Anzeige, 0), QStringList({"3:abgbr.", "3:abgbr."}));
     }
 
+    // The selected pair row stays when the pairs are drawn again, or moves up to the last.
     void selectionKeptAndClamped() {
         Program p;
         p.core().openJobFile(p.job("drei.kvd", jobText({"Art=2\n", "Art=2\n", "Art=2\n"})));
-        p.window().Anzeige->setCurrentCell(2, 0);
-        p.window().Tabellezeichnen();
+        p.core().openJobFile(p.job("zwei.kvd", jobText({"Art=3\n", "Art=3\n"})));
+        select(*p.window().Anzeige, 2);
+        p.window().resize(700, 450);
+        p.settle();
         QCOMPARE(p.window().anzeigeRow(), 3);
+        QCOMPARE(p.window().vorgaengeRow(), 1);
 
-        p.core().ErsterVergleich->Paare.pop_back();
-        p.window().Tabellezeichnen();
-        QCOMPARE(p.window().Anzeige->rowCount(), 2);
+        select(*p.window().Vorgaenge, 1);
+        QCOMPARE(p.window().Anzeige->model()->rowCount(), 2);
         QCOMPARE(p.window().anzeigeRow(), 2);
     }
 
-    void singlePairButtonRule() {
+    // A pair that runs cannot be started again; its row says so while it runs and shows its
+    // last run once it ended, without anything else being redrawn.
+    void singlePairButtonRuleFollowsTheRun() {
         Program p;
-        p.core().openJobFile(p.job("zwei.kvd", jobText({"Art=2\n", "Art=2\n"})));
-        p.window().Anzeige->setCurrentCell(1, 0);
+        for (const char* folder : {"von1", "nach1", "von2", "nach2"})
+            std::filesystem::create_directories(p.dir / folder);
+        const std::string job = p.job(
+            "zwei.kvd",
+            "[Allgemein]\nAnzahl=2\nVersion=2\n[Vorgang 1]\nHerkunft=" + p.dir / "von1" +
+                "\nZiel=" + p.dir / "nach1" + "\nArt=2\n[Vorgang 2]\nHerkunft=" + p.dir / "von2" +
+                "\nZiel=" + p.dir / "nach2" + "\nArt=2\n");
+        p.core().openJobFile(job);
+        while (p.core().inStartPhase()) p.core().Timer1Timer();
+        select(*p.window().Anzeige, 1);
         QVERIFY(p.window().SyncNowAuftrag->isEnabled());
 
-        TVergleichThread& second = p.core().ErsterVergleich->Paare.back();
-        second.Handle = fakeRun();
-        p.window().Tabellezeichnen();
-        QCOMPARE(p.window().Anzeige->item(1, 0)->text(), QString("2:läuft"));
+        // Another run holds the second pair: this one waits, and runs meanwhile.
+        test::PairHold other(p.dir.path(), job, p.dir / "von2", p.dir / "nach2", 2);
+        QVERIFY(other.held());
+        p.window().SyncNowAuftrag->click();
+        QCOMPARE(column(*p.window().Anzeige, 0), QStringList({"2:abgbr.", "2:läuft"}));
         QVERIFY(!p.window().SyncNowAuftrag->isEnabled());
-        p.window().Anzeige->setCurrentCell(0, 0);
+        select(*p.window().Anzeige, 0);
         QVERIFY(p.window().SyncNowAuftrag->isEnabled());
-        second.Handle = nullptr;
+        select(*p.window().Anzeige, 1);
+        QVERIFY(!p.window().SyncNowAuftrag->isEnabled());
+
+        other.release();
+        QTRY_VERIFY_WITH_TIMEOUT(p.core().runningCount() == 0, 10000);
+        const QString ended = column(*p.window().Anzeige, 0).at(1);
+        QVERIFY2(ended.startsWith("2:") && ended != "2:läuft" && ended != "2:abgbr.",
+                 qPrintable(ended));
+        QVERIFY(p.window().SyncNowAuftrag->isEnabled());
 
         p.core().openJobFile(p.job("leer.kvd", jobText({})));
-        p.window().Vorgaenge->setCurrentCell(1, 0);
+        select(*p.window().Vorgaenge, 1);
         QVERIFY(!p.window().SyncNowAuftrag->isEnabled());
     }
 
@@ -213,13 +236,12 @@ private slots:
         QVERIFY(client >= 267);
         p.window().resize(800, 400);
         p.settle();
-        const QTableWidget& grid = *p.window().Anzeige;
+        const QTableView& grid = *p.window().Anzeige;
         QVERIFY(grid.columnWidth(0) >= 64);
         QCOMPARE(grid.columnWidth(1), grid.columnWidth(2));
         QVERIFY(grid.columnWidth(1) > 250);
         QVERIFY(grid.columnWidth(0) + 2 * grid.columnWidth(1) <= grid.viewport()->width());
         QVERIFY(p.logged("Haupt:  FormResize"));
-        QVERIFY(p.logged("Vergl: Sperre errichtet: Form Resize Start"));
     }
 
     void trayMenuItemsInOrder() {
@@ -241,7 +263,7 @@ private slots:
         QVERIFY(p.quits.empty());
         p.window().StartenClick();
         QVERIFY(p.window().isVisible());
-        QCOMPARE(p.core().Tag, 0);
+        QCOMPARE(p.core().windowState(), 0);
     }
 
     void exitQuestionAnsweredBothWays() {
@@ -265,7 +287,7 @@ private slots:
     // "Zeigen" brings the window back there.
     void bootStartParksTheWindow() {
         Program p("", true);
-        QCOMPARE(p.core().Tag, 2);
+        QCOMPARE(p.core().windowState(), 2);
         QVERIFY(!p.window().isVisible());
         p.exitAnswer = true;
         p.window().Beenden1Click();
@@ -277,7 +299,7 @@ private slots:
         shown.window().StartenClick();
         QVERIFY(shown.window().isVisible());
         QCOMPARE(shown.window().pos(), QPoint(120, 80));
-        QCOMPARE(shown.core().Tag, 0);
+        QCOMPARE(shown.core().windowState(), 0);
     }
 
     void secondStartIsTurnedAwayAndShowsTheFirst() {

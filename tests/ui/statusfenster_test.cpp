@@ -5,11 +5,12 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdio>
 #include <list>
 #include <memory>
 
@@ -34,6 +35,7 @@ private slots:
     void intervalIsTheTimeTheLastRefreshTook();
     void timerRunsOnlyWhileShownAndTicked();
     void firstVisibleLineKeptAcrossARefresh();
+    void aRefreshAddsTheNewLinesOnly();
     void missingLogFileIsReportedAndTheListKept();
     void cannotBeMadeSmallerThanDesigned();
 
@@ -59,6 +61,12 @@ private:
         std::string text;
         for (int i = 0; i < lines; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
         writeFile(*temp_ / "Main.log", text);
+    }
+
+    void appendToLog(const std::string& text) {
+        FILE* log = std::fopen((*temp_ / "Main.log").c_str(), "ab");
+        std::fputs(text.c_str(), log);
+        std::fclose(log);
     }
 
     std::unique_ptr<test::TempDir> temp_;
@@ -98,31 +106,42 @@ void StatusfensterTest::queueRowsForTimedForcedAndRunningEntries() {
 
     auto w = window();
     w->show();
-    auto* grid = control<QTableWidget>(*w, "Auftragsliste");
-    QCOMPARE(grid->rowCount(), 3);
+    auto* grid = control<QTableView>(*w, "Auftragsliste");
+    const QAbstractItemModel& rows = *grid->model();
+    QCOMPARE(rows.rowCount(), 3);
     const QString expected[3][2] = {{"Läuft", "Soll"},
                                     {"Wartet", "Soll"},
                                     {"Wartet", QString::fromStdString(systemLongTime(due))}};
     for (int row = 0; row < 3; ++row) {
-        QCOMPARE(grid->item(row, 0)->text(), expected[row][0]);
-        QCOMPARE(grid->item(row, 1)->text(), expected[row][1]);
+        QCOMPARE(rows.index(row, 0).data().toString(), expected[row][0]);
+        QCOMPARE(rows.index(row, 1).data().toString(), expected[row][1]);
     }
-    QCOMPARE(grid->item(0, 2)->text(), QString("/laeuft/von"));
-    QCOMPARE(grid->item(2, 3)->text(), QString("/zeit/nach"));
-    // A folder wider than its column is shortened with "..", keeping its last level.
-    const QString shortened = grid->item(1, 2)->text();
+    QCOMPARE(rows.index(0, 2).data().toString(), QString("/laeuft/von"));
+    QCOMPARE(rows.index(2, 3).data().toString(), QString("/zeit/nach"));
+    // A folder wider than its column is shortened with "..", keeping its last level; its
+    // tooltip has it whole.
+    const QString shortened = rows.index(1, 2).data().toString();
     QVERIFY2(shortened.contains("..") && shortened.endsWith("/Berichte"), qPrintable(shortened));
     QVERIFY(grid->fontMetrics().horizontalAdvance(shortened) <= grid->columnWidth(2));
-    QCOMPARE(grid->horizontalHeaderItem(0)->text(), QString("Läuft"));
-    QCOMPARE(grid->horizontalHeaderItem(3)->text(), QString("Nach"));
+    QCOMPARE(rows.index(1, 2).data(Qt::ToolTipRole).toString(),
+             QString::fromStdString(forced.VonDir));
+    QCOMPARE(rows.headerData(0, Qt::Horizontal).toString(), QString("Läuft"));
+    QCOMPARE(rows.headerData(3, Qt::Horizontal).toString(), QString("Nach"));
+
+    // The core says the queue changed: the rows follow while they are on screen.
+    queue_.removeIf([&](const TAusfuehrliste& e) { return e.Vergleich == &running; });
+    w->queueChanged();
+    QCOMPARE(rows.rowCount(), 2);
+    QCOMPARE(rows.index(0, 1).data().toString(), QString("Soll"));
+    QCOMPARE(rows.index(0, 0).data().toString(), QString("Wartet"));
 }
 
 void StatusfensterTest::emptyQueueSaysSo() {
     auto w = window();
-    auto* grid = control<QTableWidget>(*w, "Auftragsliste");
-    QCOMPARE(grid->rowCount(), 1);
-    QCOMPARE(grid->item(0, 2)->text(), QString("kein Auftrag vorhanden."));
-    QVERIFY(!grid->item(0, 0));
+    const QAbstractItemModel& rows = *control<QTableView>(*w, "Auftragsliste")->model();
+    QCOMPARE(rows.rowCount(), 1);
+    QCOMPARE(rows.index(0, 2).data().toString(), QString("kein Auftrag vorhanden."));
+    QVERIFY(rows.index(0, 0).data().toString().isEmpty());
 }
 
 void StatusfensterTest::intervalIsTheTimeTheLastRefreshTook() {
@@ -176,8 +195,38 @@ void StatusfensterTest::firstVisibleLineKeptAcrossARefresh() {
     writeLog(1200);
     control<QPushButton>(*w, "Erneuer")->click();
     QCOMPARE(list->model()->rowCount(), 1200);
-    QCOMPARE(firstVisibleRow(*w), 500);
+    QTRY_COMPARE(firstVisibleRow(*w), 500);  // once the list has laid out its new lines
     QCOMPARE(list->model()->index(500, 0).data().toString(), QString("Zeile 500"));
+}
+
+// A refresh reads only what was written since, and a line still being written waits for its
+// end; a log rotated meanwhile is read anew.
+void StatusfensterTest::aRefreshAddsTheNewLinesOnly() {
+    writeLog(3);
+    auto w = window();
+    showLogPage(*w);
+    auto* list = control<QListView>(*w, "LogAnzeige");
+    QCOMPARE(list->model()->rowCount(), 3);
+    int inserted = 0;
+    int resets = 0;
+    connect(list->model(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    connect(list->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    appendToLog("vier\r\nfün");
+    control<QPushButton>(*w, "Erneuer")->click();
+    QCOMPARE(list->model()->rowCount(), 4);
+    appendToLog("f\r\n");
+    control<QPushButton>(*w, "Erneuer")->click();
+    QCOMPARE(list->model()->rowCount(), 5);
+    QCOMPARE(list->model()->index(4, 0).data().toString(), QString("fünf"));
+    QCOMPARE(inserted, 2);
+    QCOMPARE(resets, 0);
+
+    std::rename((*temp_ / "Main.log").c_str(), (*temp_ / "Main V1.log").c_str());
+    writeLog(2);
+    control<QPushButton>(*w, "Erneuer")->click();
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(resets, 1);
 }
 
 void StatusfensterTest::missingLogFileIsReportedAndTheListKept() {
@@ -215,7 +264,7 @@ void StatusfensterTest::cannotBeMadeSmallerThanDesigned() {
     QCOMPARE(control<QPushButton>(*w, "OK")->geometry(),
              QRect(600 + 8 - 113, 500 + 28 - 55, 105, 25));
     QCOMPARE(control<QLabel>(*w, "Status")->geometry().right(), 600 - 1);
-    QCOMPARE(control<QTableWidget>(*w, "Auftragsliste")->columnWidth(2), (600 + 8 - 168) / 2);
+    QCOMPARE(control<QTableView>(*w, "Auftragsliste")->columnWidth(2), (600 + 8 - 168) / 2);
 }
 
 }  // namespace tandrel

@@ -41,7 +41,7 @@ struct Program {
     ~Program() {
         dialogs.closeAll();
         release();
-        until([this] { return core.AnzahlVergleiche == 0; });
+        until([this] { return core.runningCount() == 0; });
     }
 
     // Waits, handling GUI events and run ends, until done; false after the timeout.
@@ -79,7 +79,6 @@ struct Program {
     FakeClock clock;
     QtDialogs dialogs;
     LogWriter log{clock, dialogs, "Debugversion"};
-    DisplayLock lock{log};
     FixedTextWidth width;
     TaskQueue mainThread;
     QtProgressDisplay progress;
@@ -92,7 +91,6 @@ struct Program {
     // Set before the first run starts; called on the run's thread.
     std::function<void()> levelWalked;
     CoreContext context{{log,
-                         lock,
                          dialogs,
                          clock,
                          width,
@@ -105,6 +103,7 @@ struct Program {
                          {},
                          {},
                          WhenPairBusy::Wait},
+                        display,
                         display,
                         display,
                         shutform,
@@ -238,7 +237,7 @@ private slots:
 
         QTest::mouseClick(buttonOf(first, "Abbrechen"), Qt::LeftButton);
         p.release();
-        QVERIFY(p.until([&] { return p.core.AnzahlVergleiche == 0; }));
+        QVERIFY(p.until([&] { return p.core.runningCount() == 0; }));
         QVERIFY(p.until([&] { return visible("Kopie").isEmpty(); }));
         QCOMPARE(p.progress.openWindows(), 0);
 
@@ -278,11 +277,11 @@ private slots:
         const int ticksAtQuestion = ticks;
         QTest::qWait(300);
         QVERIFY(ticks >= ticksAtQuestion + 10);
-        QCOMPARE(p.core.AnzahlVergleiche, 1);  // the run waits for its answer
+        QCOMPARE(p.core.runningCount(), 1);  // the run waits for its answer
         QCOMPARE(readFile(nach), "Ziel");
 
         QTest::mouseClick(buttonOf(box, "Ja"), Qt::LeftButton);
-        QVERIFY(p.until([&] { return p.core.AnzahlVergleiche == 0; }));
+        QVERIFY(p.until([&] { return p.core.runningCount() == 0; }));
         QCOMPARE(readFile(nach), "Herkunft");  // "Ja": 1 to 2
         QVERIFY(visible("Meldung").isEmpty());
     }
@@ -326,7 +325,7 @@ private slots:
 
         QTest::mouseClick(buttonOf(window, "Neustart"), Qt::LeftButton);
         p.release();
-        QVERIFY(p.until([&] { return p.core.AnzahlVergleiche == 0; }));
+        QVERIFY(p.until([&] { return p.core.runningCount() == 0; }));
         QVERIFY(p.session.ended.empty());  // the hold time is not over
         p.core.Timer2Timer();
         QCOMPARE(p.session.ended.size(), size_t{1});
@@ -336,7 +335,6 @@ private slots:
         QTest::mouseClick(buttonOf(window, "Sofort herunterfahren"), Qt::LeftButton);
         QCOMPARE(p.session.ended.size(), size_t{2});
         QCOMPARE(p.session.ended.back(), SessionEndMode::Abmelden);
-        QVERIFY(!p.core.Shutbutton);
     }
 
     // The picker opens at the preset folder and names it in its status line; confirming
@@ -380,14 +378,14 @@ private slots:
         p.core.SyncNowAllClick();
         QTest::qWait(50);
         p.mainThread.runPending();
-        QCOMPARE(p.core.AnzahlVergleiche, 1);
+        QCOMPARE(p.core.runningCount(), 1);
         QCOMPARE(visible("Kopie").size(), 1);
 
         QAbstractButton* cancel = buttonOf(windows.front(), "Abbrechen");
         QTest::mouseClick(cancel, Qt::LeftButton);
         QTest::mouseClick(cancel, Qt::LeftButton);
         p.release();
-        QVERIFY(p.until([&] { return p.core.AnzahlVergleiche == 0; }));
+        QVERIFY(p.until([&] { return p.core.runningCount() == 0; }));
         QVERIFY(p.until([&] { return visible("Kopie").isEmpty(); }));
         QCOMPARE(p.progress.openWindows(), 0);
     }
@@ -401,9 +399,9 @@ private slots:
         p.core.SyncNowAllClick();
         QVERIFY(p.until([&] { return visible("Kopie").size() == 1; }));
         p.core.VorgangLoeschenClick(1);
-        QVERIFY(p.core.ErsterVorgang.empty());
+        QVERIFY(p.core.jobFiles().empty());
         p.release();
-        QVERIFY(p.until([&] { return p.core.AnzahlVergleiche == 0; }));
+        QVERIFY(p.until([&] { return p.core.runningCount() == 0; }));
         QVERIFY(p.until([&] { return visible("Kopie").isEmpty(); }));
     }
 
@@ -415,9 +413,9 @@ private slots:
         core.openJobFile(d.dir / "fehlt.kvd");
         writeFile(d.dir / "kaputt.kvd", "kein Vorgang\n\x01\x02");
         core.openJobFile(d.dir / "kaputt.kvd");
-        const size_t loaded = core.ErsterVorgang.size();
+        const size_t loaded = core.jobFiles().size();
         core.openJobFile(d.job("Art=2\n"));
-        QCOMPARE(core.ErsterVorgang.size(), loaded + 1);
+        QCOMPARE(core.jobFiles().size(), loaded + 1);
 
         std::filesystem::remove_all(d.dir / "von");
         core.SyncNowAllClick();
@@ -431,7 +429,7 @@ private slots:
             [&] { return d.program.window().panels[0]->text().startsWith("Vergleich "); }, 30000));
         QCOMPARE(d.program.window().panels[0]->text(), "Vergleich abgebrochen: ");
         QVERIFY(QTest::qWaitFor([&] { return visible("Kopie").isEmpty(); }));
-        QCOMPARE(core.AnzahlVergleiche, 0);
+        QCOMPARE(core.runningCount(), 0);
 
         put(d.dir / "von/f.txt", "wieder da");
         d.program.window().panels[0]->clear();
@@ -457,7 +455,7 @@ private slots:
 
         d.program.window().Beenden1Click();
         QCOMPARE(d.quits, std::vector<bool>({true}));
-        QCOMPARE(d.program.core().AnzahlVergleiche, 0);
+        QCOMPARE(d.program.core().runningCount(), 0);
         QCOMPARE(readFile(nach), "Ziel");
         QVERIFY(QTest::qWaitFor([] { return visible("Meldung").isEmpty(); }));
     }
@@ -474,7 +472,7 @@ private slots:
 
         d.program.window().Beenden1Click();
         QCOMPARE(d.quits, std::vector<bool>({true}));
-        QCOMPARE(d.program.core().AnzahlVergleiche, 0);
+        QCOMPARE(d.program.core().runningCount(), 0);
         QCOMPARE(incompleteCopies(d.dir / "von", d.dir / "nach"), QStringList());
     }
 
@@ -488,7 +486,7 @@ private slots:
         d.program.window().close();
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return fileExists(d.dir / "nach/f.txt") && d.program.core().AnzahlVergleiche == 0 &&
+                return fileExists(d.dir / "nach/f.txt") && d.program.core().runningCount() == 0 &&
                        visible("Kopie").isEmpty() && d.progress.openWindows() == 0;
             },
             30000));
@@ -507,7 +505,7 @@ private slots:
         QTimer::singleShot(0, [&] { d.program.core().SyncNowAllClick(); });
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (d.program.core().AnzahlVergleiche == 0 && fileExists(d.dir / "nach/f.txt") &&
+            if (d.program.core().runningCount() == 0 && fileExists(d.dir / "nach/f.txt") &&
                 visible("Kopie").isEmpty())
                 settings.accept();
         });
@@ -521,7 +519,7 @@ private slots:
     // "Keine Daten geladen " until a job file is read; its version once one is.
     void aboutBoxShowsTheVersionsAndTheLoadedJobFileVersion() {
         Program p;
-        TAboutBox about([&] { return p.core.DateiVersion; });
+        TAboutBox about([&] { return p.core.fileVersion(); });
         about.show();
         QCOMPARE(about.windowTitle(), "Tandrel");
         QCOMPARE(textOf(&about, "Version"), "1.1.1.4");

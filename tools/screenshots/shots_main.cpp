@@ -1,4 +1,5 @@
 #include <QMouseEvent>
+#include <QTableView>
 #include <QTest>
 
 #include "support/datetime.h"
@@ -45,7 +46,7 @@ std::string demoJobFile(const std::string& folder) {
            "[Zeit V2 Z2]\nTag=96\nStunde=22\nMinute=30\n";
 }
 
-void pointAtRow(QTableWidget& grid, int row) {
+void pointAtRow(QTableView& grid, int row) {
     const QRect cell = grid.visualRect(grid.model()->index(row, 1));
     QTest::mouseMove(grid.viewport(), cell.center());
 }

@@ -83,7 +83,6 @@ private:
     SystemClock clock_;
     QtDialogs dialogs_;
     LogWriter log_{clock_, dialogs_, buildTag()};
-    DisplayLock lock_{log_};
     FixedTextWidth width_;
     TaskQueue mainThread_;
     QtProgressDisplay progress_;
@@ -93,7 +92,6 @@ private:
     std::atomic<bool> released_{false};
     int running_ = 0;
     RunContext context_{log_,
-                        lock_,
                         dialogs_,
                         clock_,
                         width_,

@@ -53,15 +53,17 @@ void TandrelCore::FormCreate(bool bootArgument) {
     Shutdownstatus = 0;
 
     log(9, "Haupt: InI wird geladen");
-    Geometry = readWindowGeometry(SyncDir);
-    ctx_.Timer2.setInterval(readHaltezeit(SyncDir));
+    MainSettings file;
+    const IniResult read = readMainSettings(SyncDir, file);
+    Geometry = file.Geometry;
+    ctx_.Timer2.setInterval(file.Run.Haltezeit);
     Tag = -1;
-    for (const std::string& path : readStartFiles(SyncDir))
+    for (const std::string& path : file.StartFiles)
         if (fileExists(path)) addJobFile(path);
 
     DateiVersion = 0;
     MaxDateiVersion = kMaxDateiVersion;
-    IniLesen();
+    takeSettings(read, file);
     log(9, "Haupt:  FormCreate erledigt");
 
     startAction("Startdateien laden");

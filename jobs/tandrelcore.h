@@ -144,6 +144,7 @@ public:
 private:
     void log(int32_t level, const std::string& text) const;
     void status(int panel, const std::string& text) const;
+    void takeSettings(const IniResult& read, const MainSettings& file);
 
     void loadProblem(TVorgangsliste& file, const std::string& text);
     void loadPairs(IniFile& ini, TVorgangsliste& file, int32_t anzahl);

@@ -20,15 +20,10 @@ using namespace settingkeys;
 namespace {
 
 constexpr int32_t kHighestPlainLevel = 7;
-constexpr int32_t kLongestHaltezeit = 10;  // seconds
 
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
-}
-
-int32_t readClamped(const IniFile& ini, const IntSetting& setting) {
-    return clampSetting(setting, readSetting(ini, setting));
 }
 
 // The engine moves nothing into an empty or relative backup folder; "/" would be the root.
@@ -91,33 +86,32 @@ std::string markerFilePath(const std::string& backupFolder) {
 void loadEinstellungen(const std::string& folder, const std::string& buildTag,
                        EinstellungenWerte& w) {
     const std::string home = withSlash(folder);
-    const IniFile ini(settingsPath(home));
-    readSetting(ini, Version);
-    w.Datei = readSettingOr(ini, LDat, home + kDialogLogName);
-    w.LogLev = std::min(readClamped(ini, LLev), highestLogLevel(buildTag));
-    w.LogWarn = readSetting(ini, LWarn);
-    w.Logrotieren = readClamped(ini, LArt);
-    w.LogAnz = readClamped(ini, LAnz);
-    w.DPosition = readClamped(ini, PosS);
-    w.HintShow = readSetting(ini, Hint);
-    w.WNein = readSetting(ini, Warnungen);
-    w.FNein = readSetting(ini, Fehler);
-    w.AnzahlSyncWert = readClamped(ini, AnzSync);
-    if (const int32_t policy = readSetting(ini, Loeschen); policy >= 1 && policy <= 3)
-        w.Loeschen = policy;
-    w.SLVerz = readSetting(ini, LoeschenWohin, home);
-    w.Boot = readSetting(ini, Boot);
-    w.ZeitBoot = readClamped(ini, BootZeit);
-    w.Time = readSetting(ini, Zeit);
-    w.Idle = readSetting(ini, Idle);
-    w.ZeitLeerlauf = readClamped(ini, IdleZeit);
-    w.Shutdown = readSetting(ini, Shut);
-    w.ZeitShut = std::clamp(haltezeitSeconds(readSetting(ini, Haltezeit)), 0, kLongestHaltezeit);
-    w.ZeitWarte = readClamped(ini, Wartezeit);
-    w.EinheitWarte = readClamped(ini, WartezeitE);
-    w.Dateiablage = readClamped(ini, SyncDirData);
-    w.SyncVerz = readSettingOr(ini, SyncDir, home);
-    w.SSync = readSetting(ini, SofortSync);
+    MainSettings s;
+    readMainSettings(home, s);
+    w.Datei = s.Log.LDat.value_or(home + kDialogLogName);
+    w.LogLev = std::min(s.Log.LLev, highestLogLevel(buildTag));
+    w.LogWarn = s.Log.LWarn;
+    w.Logrotieren = s.Log.LArt;
+    w.LogAnz = s.Log.LAnz;
+    w.DPosition = s.PosS;
+    w.HintShow = s.Run.HintAn;
+    w.WNein = !s.Run.WarnungZeigen;
+    w.FNein = !s.Run.FehlerZeigen;
+    w.AnzahlSyncWert = s.Run.AnzahlSyncWert;
+    w.Loeschen = s.Run.LoeschArt;
+    w.SLVerz = s.Run.LoeschVerz;
+    w.Boot = s.Run.BootOK;
+    w.ZeitBoot = s.Run.ZeitBootWert;
+    w.Time = s.Run.TimeOK;
+    w.Idle = s.Idle;
+    w.ZeitLeerlauf = s.IdleZeit;
+    w.Shutdown = s.Run.ShutdownOK;
+    w.ZeitShut = haltezeitSeconds(s.Run.Haltezeit);
+    w.ZeitWarte = s.Wartezeit;
+    w.EinheitWarte = s.WartezeitE;
+    w.Dateiablage = s.SyncDirData;
+    w.SyncVerz = s.SyncDir.value_or(home);
+    w.SSync = s.SofortSync;
 }
 
 IniResult saveEinstellungen(const std::string& folder, const EinstellungenWerte& w,

@@ -42,8 +42,8 @@ struct EinstellungenWerte {
 // The highest log level the dialog offers: 9 in a build tagged "Debugversion", else 7.
 int32_t highestLogLevel(const std::string& buildTag);
 
-// Reads every key of the dialog with its default from folder + "Main.sda", each held to
-// what its control offers. A "Loeschen" other than 1, 2 or 3 keeps the current choice.
+// The controls' values for what Main.sda in folder holds (a file that cannot be read shows
+// the defaults). SLVAnz is not in the file and stays as it was.
 void loadEinstellungen(const std::string& folder, const std::string& buildTag,
                        EinstellungenWerte& werte);
 

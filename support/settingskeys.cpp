@@ -21,7 +21,7 @@ int32_t clampSetting(const IntSetting& setting, int32_t value) {
 }
 
 int32_t readSetting(const IniFile& ini, const IntSetting& setting) {
-    return ini.readInteger(setting.section, setting.key, setting.fallback);
+    return clampSetting(setting, ini.readInteger(setting.section, setting.key, setting.fallback));
 }
 
 bool readSetting(const IniFile& ini, const BoolSetting& setting) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/quietdialogs.h"
+#include "support/settings.h"
 #include "tests/fakes/fakeclock.h"
 #include "tests/fakes/tempdir.h"
 
@@ -19,7 +20,7 @@ using test::TempDir;
 using test::writeFile;
 
 // Saves the defaults with policy 3 as the unprivileged user; 0 when the save was refused
-// naming expected, and nothing was written.
+// naming expected.
 int saveAsNobodyRefused(const std::string& folder, const std::string& expected) {
     return test::runAsNobody([&] {
         test::FakeClock clock;
@@ -83,6 +84,35 @@ TEST(SaveEinstellungen, AnEmptyOrRelativeBackupFolderIsRefused) {
         EXPECT_NE(r.message.find(std::string("\"") + folder + "\""), std::string::npos) << folder;
         EXPECT_FALSE(fileExists("/Sync.dat"));
         EXPECT_FALSE(fileExists(std::string(folder) + "/Sync.dat")) << folder;
+    }
+}
+
+// The dialog shows what the runs act on, however far a hand-edited value strays.
+TEST(LoadEinstellungen, TheDialogAndTheRunsReadTheSameValues) {
+    TempDir dir;
+    const char* const files[] = {
+        "",
+        "[Data]\nAnzSync=6\nLoeschen=0\nWarnungen=1\n[Hauptprogramm]\nBootZeit=2\nHaltezeit=0\n",
+        "[Data]\nAnzSync=-1\nLoeschen=9\nFehler=7\n[Hauptprogramm]\nBootZeit=61\nHaltezeit=50000\n",
+        "[Data]\nAnzSync=x\nLoeschen=\nWarnungen=nein\n[Hauptprogramm]\nWartezeit=99\nWartezeitE="
+        "9\n",
+    };
+    for (const char* text : files) {
+        writeFile(dir / "Main.sda", text);
+        MainSettings file;
+        ASSERT_TRUE(readMainSettings(dir.path(), file));
+        const RunSettings& run = file.Run;
+        EinstellungenWerte w;
+        loadEinstellungen(dir.path(), "Internetversion", w);
+        EXPECT_EQ(w.AnzahlSyncWert, run.AnzahlSyncWert) << text;
+        EXPECT_EQ(w.Loeschen, run.LoeschArt) << text;
+        EXPECT_EQ(w.WNein, !run.WarnungZeigen) << text;
+        EXPECT_EQ(w.FNein, !run.FehlerZeigen) << text;
+        EXPECT_EQ(w.ZeitBoot, run.ZeitBootWert) << text;
+        EXPECT_EQ(haltezeitMilliseconds(w.ZeitShut), run.Haltezeit) << text;
+        EXPECT_EQ(w.SLVerz, run.LoeschVerz) << text;
+        const double perDay[] = {1440, 24, 1};
+        EXPECT_DOUBLE_EQ(w.ZeitWarte / perDay[w.EinheitWarte], run.WarteZeit) << text;
     }
 }
 

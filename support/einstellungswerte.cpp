@@ -5,8 +5,6 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <functional>
-#include <initializer_list>
 
 #include "support/buildinfo.h"
 #include "support/fileio.h"
@@ -66,13 +64,6 @@ IniResult deleteMarkerFile(const std::string& backupFolder) {
     return {};
 }
 
-IniResult prepareBackupFolder(const EinstellungenWerte& w, LogWriter& log) {
-    if (w.Loeschen != 3) return deleteMarkerFile(w.SLVerz);
-    if (IniResult r = checkBackupFolder(w.SLVerz); !r) return r;
-    if (IniResult r = createBackupFolder(withSlash(w.SLVerz), log); !r) return r;
-    return writeMarkerFile(w.SLVerz, w.SLVAnz);
-}
-
 }  // namespace
 
 int32_t highestLogLevel(const std::string& buildTag) {
@@ -114,39 +105,43 @@ void loadEinstellungen(const std::string& folder, const std::string& buildTag,
     w.SSync = s.SofortSync;
 }
 
-IniResult saveEinstellungen(const std::string& folder, const EinstellungenWerte& w,
-                            LogWriter& log) {
-    IniFile ini(settingsPath(folder));
-    for (const auto& write : std::initializer_list<std::function<IniResult()>>{
-             [&] { return writeSetting(ini, Version, 1); },
-             [&] { return writeSetting(ini, PosS, w.DPosition); },
-             [&] { return writeSetting(ini, SyncDirData, w.Dateiablage); },
-             [&] { return writeSetting(ini, SyncDir, w.SyncVerz); },
-             [&] { return writeSetting(ini, SofortSync, w.SSync); },
-             [&] { return writeSetting(ini, LDat, w.Datei); },
-             [&] { return writeSetting(ini, LLev, w.LogLev); },
-             [&] { return writeSetting(ini, Warnungen, w.WNein); },
-             [&] { return writeSetting(ini, Fehler, w.FNein); },
-             [&] { return writeSetting(ini, Hint, w.HintShow); },
-             [&] { return writeSetting(ini, LWarn, w.LogWarn); },
-             [&] { return writeSetting(ini, LArt, w.Logrotieren); },
-             [&] { return writeSetting(ini, LAnz, w.LogAnz); },
-             [&] { return writeSetting(ini, Loeschen, w.Loeschen); },
-             [&] { return writeSetting(ini, LoeschenWohin, w.SLVerz); },
-             [&] { return writeSetting(ini, AnzSync, w.AnzahlSyncWert); },
-             [&] { return writeSetting(ini, Boot, w.Boot); },
-             [&] { return writeSetting(ini, Zeit, w.Time); },
-             [&] { return writeSetting(ini, Idle, w.Idle); },
-             [&] { return writeSetting(ini, Shut, w.Shutdown); },
-             [&] { return writeSetting(ini, BootZeit, w.ZeitBoot); },
-             [&] { return writeSetting(ini, IdleZeit, w.ZeitLeerlauf); },
-             [&] { return writeSetting(ini, Haltezeit, haltezeitMilliseconds(w.ZeitShut)); },
-             [&] { return writeSetting(ini, Wartezeit, w.ZeitWarte); },
-             [&] { return writeSetting(ini, WartezeitE, w.EinheitWarte); },
-         }) {
-        if (IniResult r = write(); !r) return r;
-    }
-    return prepareBackupFolder(w, log);
+// The keys in the order the dialog has always written them.
+IniResult saveEinstellungen(const std::string& folder, const EinstellungenWerte& w) {
+    return IniFile(settingsPath(folder))
+        .apply({
+            settingChange(Version, 1),
+            settingChange(PosS, w.DPosition),
+            settingChange(SyncDirData, w.Dateiablage),
+            settingChange(SyncDir, w.SyncVerz),
+            settingChange(SofortSync, w.SSync),
+            settingChange(LDat, w.Datei),
+            settingChange(LLev, w.LogLev),
+            settingChange(Warnungen, w.WNein),
+            settingChange(Fehler, w.FNein),
+            settingChange(Hint, w.HintShow),
+            settingChange(LWarn, w.LogWarn),
+            settingChange(LArt, w.Logrotieren),
+            settingChange(LAnz, w.LogAnz),
+            settingChange(Loeschen, w.Loeschen),
+            settingChange(LoeschenWohin, w.SLVerz),
+            settingChange(AnzSync, w.AnzahlSyncWert),
+            settingChange(Boot, w.Boot),
+            settingChange(Zeit, w.Time),
+            settingChange(Idle, w.Idle),
+            settingChange(Shut, w.Shutdown),
+            settingChange(BootZeit, w.ZeitBoot),
+            settingChange(IdleZeit, w.ZeitLeerlauf),
+            settingChange(Haltezeit, haltezeitMilliseconds(w.ZeitShut)),
+            settingChange(Wartezeit, w.ZeitWarte),
+            settingChange(WartezeitE, w.EinheitWarte),
+        });
+}
+
+IniResult prepareBackupFolder(const EinstellungenWerte& w, LogWriter& log) {
+    if (w.Loeschen != 3) return deleteMarkerFile(w.SLVerz);
+    if (IniResult r = checkBackupFolder(w.SLVerz); !r) return r;
+    if (IniResult r = createBackupFolder(withSlash(w.SLVerz), log); !r) return r;
+    return writeMarkerFile(w.SLVerz, w.SLVAnz);
 }
 
 }  // namespace tandrel

@@ -99,13 +99,15 @@ WindowGeometry readWindowGeometry(const std::string& folder) {
 IniResult writeProgramEnd(const std::string& folder, const WindowGeometry& geometry,
                           const std::string& syncDir) {
     IniFile ini(settingsPath(folder));
-    if (IniResult r = writeSetting(ini, Version, 1); !r) return r;
-    if (IniResult r = writeSetting(ini, Hoehe, geometry.Hoehe); !r) return r;
-    if (IniResult r = writeSetting(ini, Breite, geometry.Breite); !r) return r;
-    if (IniResult r = writeSetting(ini, PosY, geometry.PosY); !r) return r;
-    if (IniResult r = writeSetting(ini, PosX, geometry.PosX); !r) return r;
-    if (readSetting(ini, SyncDirData) == 2) return writeSetting(ini, SyncDir, syncDir);
-    return {};
+    std::vector<IniChange> changes = {
+        settingChange(Version, 1),
+        settingChange(Hoehe, geometry.Hoehe),
+        settingChange(Breite, geometry.Breite),
+        settingChange(PosY, geometry.PosY),
+        settingChange(PosX, geometry.PosX),
+    };
+    if (readSetting(ini, SyncDirData) == 2) changes.push_back(settingChange(SyncDir, syncDir));
+    return ini.apply(changes);
 }
 
 int32_t haltezeitSeconds(int32_t milliseconds) {

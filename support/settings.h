@@ -77,7 +77,8 @@ IniResult readMainSettings(const std::string& folder, MainSettings& settings);
 // The geometry alone, for the main window.
 WindowGeometry readWindowGeometry(const std::string& folder);
 
-// The writes at program end; SyncDir only when "SyncDirData" reads 2.
+// The writes at program end, in one replace of the file; SyncDir only when "SyncDirData"
+// reads 2.
 IniResult writeProgramEnd(const std::string& folder, const WindowGeometry& geometry,
                           const std::string& syncDir);
 

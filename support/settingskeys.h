@@ -106,6 +106,11 @@ std::string readSetting(const IniFile& ini, const TextSetting& setting, const st
 std::string readSettingOr(const IniFile& ini, const TextSetting& setting,
                           const std::string& fallback);
 
+// One key as a change of a batch for IniFile::apply.
+IniChange settingChange(const IntSetting& setting, int64_t value);
+IniChange settingChange(const BoolSetting& setting, bool value);
+IniChange settingChange(const TextSetting& setting, const std::string& value);
+
 IniResult writeSetting(IniFile& ini, const IntSetting& setting, int64_t value);
 IniResult writeSetting(IniFile& ini, const BoolSetting& setting, bool value);
 IniResult writeSetting(IniFile& ini, const TextSetting& setting, const std::string& value);

@@ -49,13 +49,12 @@ std::vector<std::string> readStartFiles(const IniFile& ini) {
 }
 
 IniResult writeStartFiles(const std::string& folder, const std::vector<std::string>& paths) {
-    IniFile ini(settingsPath(folder));
-    if (IniResult r = ini.eraseSection(kStart); !r) return r;
-    if (IniResult r = writeSetting(ini, Anzahl, 0); !r) return r;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (IniResult r = ini.writeString(kStart, startKey(i + 1), paths[i]); !r) return r;
-    }
-    return writeSetting(ini, Anzahl, static_cast<int64_t>(paths.size()));
+    // "Anzahl" goes in first so that it heads the section; its value follows the paths.
+    std::vector<IniChange> changes = {{kStart, "", ""}, settingChange(Anzahl, 0)};
+    for (size_t i = 0; i < paths.size(); ++i)
+        changes.push_back({kStart, startKey(i + 1), paths[i]});
+    changes.push_back(settingChange(Anzahl, static_cast<int64_t>(paths.size())));
+    return IniFile(settingsPath(folder)).apply(changes);
 }
 
 }  // namespace tandrel

@@ -11,8 +11,8 @@ namespace tandrel {
 // n; gaps and entries above "Anzahl" are left out, empty paths stay in for the caller to skip.
 std::vector<std::string> readStartFiles(const IniFile& ini);
 
-// Erases section "Start" of folder + "Main.sda", writes "Anzahl" 0, the paths, then "Anzahl"
-// the count; stops at the first refused write.
+// Replaces section "Start" of folder + "Main.sda" with "Anzahl" and the paths, in one replace
+// of the file: a refused write leaves the old list whole.
 IniResult writeStartFiles(const std::string& folder, const std::vector<std::string>& paths);
 
 }  // namespace tandrel

@@ -9,6 +9,7 @@
 #include "support/quietdialogs.h"
 #include "support/settings.h"
 #include "tests/fakes/fakeclock.h"
+#include "tests/fakes/replacewatch.h"
 #include "tests/fakes/tempdir.h"
 
 namespace tandrel {
@@ -18,6 +19,12 @@ using test::fileExists;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
+
+// What the dialog's OK does: the keys, then the backup folder.
+IniResult ok(const std::string& folder, const EinstellungenWerte& w, LogWriter& log) {
+    if (IniResult r = saveEinstellungen(folder, w); !r) return r;
+    return prepareBackupFolder(w, log);
+}
 
 // Saves the defaults with policy 3 as the unprivileged user; 0 when the save was refused
 // naming expected.
@@ -29,7 +36,7 @@ int saveAsNobodyRefused(const std::string& folder, const std::string& expected) 
         EinstellungenWerte w;
         loadEinstellungen(folder, "Internetversion", w);
         w.Loeschen = 3;
-        const IniResult r = saveEinstellungen(folder, w, log);
+        const IniResult r = ok(folder, w, log);
         if (r) return 1;
         if (r.message.find(expected) == std::string::npos) return 2;
         return 0;
@@ -79,12 +86,27 @@ TEST(SaveEinstellungen, AnEmptyOrRelativeBackupFolderIsRefused) {
         EinstellungenWerte w;
         w.Loeschen = 3;
         w.SLVerz = folder;
-        const IniResult r = saveEinstellungen(dir.path(), w, log);
+        const IniResult r = ok(dir.path(), w, log);
         EXPECT_FALSE(r) << folder;
         EXPECT_NE(r.message.find(std::string("\"") + folder + "\""), std::string::npos) << folder;
         EXPECT_FALSE(fileExists("/Sync.dat"));
         EXPECT_FALSE(fileExists(std::string(folder) + "/Sync.dat")) << folder;
     }
+}
+
+TEST(SaveEinstellungen, EveryKeyInOneReplace) {
+    TempDir dir;
+    writeFile(dir / "Main.sda", "[Start]\nAnzahl=1\nVorgang 1 Datei=/a.kvd\n");
+    test::ReplaceWatch watch(dir / "Main.sda");
+    EinstellungenWerte w;
+    w.AnzahlSyncWert = 4;
+    w.WNein = true;
+    ASSERT_TRUE(saveEinstellungen(dir.path(), w));
+    EXPECT_EQ(watch.replaces(), 1);
+    EinstellungenWerte back;
+    loadEinstellungen(dir.path(), "Internetversion", back);
+    EXPECT_TRUE(back == w);
+    EXPECT_NE(readFile(dir / "Main.sda").find("Vorgang 1 Datei=/a.kvd"), std::string::npos);
 }
 
 // The dialog shows what the runs act on, however far a hand-edited value strays.

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <functional>
 
+#include "tests/fakes/replacewatch.h"
 #include "tests/fakes/tempdir.h"
 
 namespace tandrel {
 namespace {
 
 using test::readFile;
+using test::ReplaceWatch;
 using test::TempDir;
 using test::writeFile;
 
@@ -223,10 +225,12 @@ TEST(StartFiles, ReadInOrderWithGapsDuplicatesAndHugeCounts) {
     }
 }
 
-TEST(StartFiles, WriteReplacesTheSection) {
+TEST(StartFiles, WriteReplacesTheSectionInOneReplace) {
     TempDir dir;
     writeFile(dir / "Main.sda", "[Start]\nAnzahl=5\nVorgang 5 Datei=/alt\n[Data]\nAnzSync=2\n");
+    ReplaceWatch watch(dir / "Main.sda");
     ASSERT_TRUE(writeStartFiles(dir.path(), {"/a b/x.kvd", "/a b/x.kvd"}));
+    EXPECT_EQ(watch.replaces(), 1);
     EXPECT_EQ(readFile(dir / "Main.sda"),
               "[Data]\r\nAnzSync=2\r\n[Start]\r\nAnzahl=2\r\nVorgang 1 Datei=/a b/x.kvd\r\n"
               "Vorgang 2 Datei=/a b/x.kvd\r\n");
@@ -235,7 +239,7 @@ TEST(StartFiles, WriteReplacesTheSection) {
     EXPECT_NE(readFile(dir / "Main.sda").find("[Start]\r\nAnzahl=0\r\n"), std::string::npos);
 }
 
-TEST(StartFiles, RefusedWriteNamesTheFileAndStops) {
+TEST(StartFiles, RefusedWriteNamesTheFileAndChangesNothing) {
     TempDir dir;
     writeFile(dir / "Main.sda", "[Start]\nAnzahl=1\nVorgang 1 Datei=/a\n");
     chmod((dir / "Main.sda").c_str(), 0444);
@@ -245,20 +249,29 @@ TEST(StartFiles, RefusedWriteNamesTheFileAndStops) {
     EXPECT_EQ(readFile(dir / "Main.sda"), "[Start]\nAnzahl=1\nVorgang 1 Datei=/a\n");
 }
 
-TEST(ProgramEnd, WritesGeometryAndSyncDirWhenChosen) {
+TEST(ProgramEnd, WritesGeometryAndSyncDirWhenChosenInOneReplace) {
     TempDir dir;
     WindowGeometry g;
     g.Hoehe = 500;
     g.Breite = 600;
     g.PosX = 7;
     g.PosY = 8;
+    ReplaceWatch watch(dir / "Main.sda");
     ASSERT_TRUE(writeProgramEnd(dir.path(), g, "/zuletzt"));
+    EXPECT_EQ(watch.replaces(), 1);
     EXPECT_EQ(
         readFile(dir / "Main.sda"),
         "[Allgemein]\r\nVersion=1\r\n[FormExe]\r\nHoehe=500\r\nBreite=600\r\nPosY=8\r\nPosX=7\r\n");
     writeFile(dir / "Main.sda", "[Data]\nSyncDirData=2\n");
     ASSERT_TRUE(writeProgramEnd(dir.path(), g, "/zuletzt"));
+    EXPECT_EQ(watch.replaces(), 2);
     EXPECT_NE(readFile(dir / "Main.sda").find("SyncDir=/zuletzt\r\n"), std::string::npos);
+    // A refused write changes nothing.
+    chmod((dir / "Main.sda").c_str(), 0444);
+    const std::string before = readFile(dir / "Main.sda");
+    g.Hoehe = 1;
+    EXPECT_FALSE(writeProgramEnd(dir.path(), g, "/anders"));
+    EXPECT_EQ(readFile(dir / "Main.sda"), before);
 }
 
 }  // namespace

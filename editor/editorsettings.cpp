@@ -1,20 +1,17 @@
 #include "editor/editorsettings.h"
 
 #include "support/settings.h"
+#include "support/settingskeys.h"
 
 namespace tandrel {
-namespace {
-
-constexpr const char* kData = "Data";
-
-}  // namespace
 
 EditorSettings readEditorSettings(const std::string& programFolder) {
-    const IniFile ini(settingsPath(programFolder));
+    MainSettings file;
+    readMainSettings(programFolder, file);
     EditorSettings s;
-    s.SyncDirData = ini.readInteger(kData, "SyncDirData", 0);
-    s.SyncDir = ini.readString(kData, "SyncDir", programFolder);
-    s.SofortSync = ini.readBool(kData, "SofortSync", true);
+    s.SyncDirData = file.SyncDirData;
+    s.SyncDir = file.SyncDir.value_or(programFolder);
+    s.SofortSync = file.SofortSync;
     return s;
 }
 
@@ -25,8 +22,8 @@ std::string defaultJobFolder(const EditorSettings& settings, const std::string& 
 
 IniResult rememberJobFolder(const std::string& programFolder, const std::string& folder) {
     IniFile ini(settingsPath(programFolder));
-    if (ini.readInteger(kData, "SyncDirData", 0) != 2) return {};
-    return ini.writeString(kData, "SyncDir", folder);
+    if (readSetting(ini, settingkeys::SyncDirData) != 2) return {};
+    return writeSetting(ini, settingkeys::SyncDir, folder);
 }
 
 }  // namespace tandrel

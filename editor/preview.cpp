@@ -107,8 +107,8 @@ const std::vector<std::string>& previewGroups() {
 Preview previewPair(const TVergleichThread& pair, const std::string& programFolder,
                     const Clock& clock, const std::atomic<bool>* cancel) {
     Preview preview;
-    RunSettings settings;
-    if (const IniResult read = IniLesen(programFolder, settings); !read) {
+    MainSettings settings;
+    if (const IniResult read = readMainSettings(programFolder, settings); !read) {
         preview.messages.push_back(read.message);
         return preview;
     }
@@ -120,7 +120,7 @@ Preview previewPair(const TVergleichThread& pair, const std::string& programFold
     const RunContext context{log,   dialogs, clock, width, mainThread,        nullptr,
                              &sink, {},      {},    {},    WhenPairBusy::Wait};
     bool ended = false;
-    Vergleiche* run = createPairRun(context, pair, settings, programFolder);
+    Vergleiche* run = createPairRun(context, pair, settings.Run, programFolder);
     run->setOnTerminate([&ended](Vergleiche&) { ended = true; });
     if (std::string failure; !run->Start(failure)) {
         preview.messages.push_back("Vorschau nicht gestartet: " + failure);

@@ -96,8 +96,8 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     bool stuck = false;
     while (requestsLeft(core) > 0 || core.runningCount() > 0) {
         if (core.runningCount() == 0) {
-            // Nothing runs and nothing will: the limit of parallel runs allows none.
-            err << "Kein Vergleich gestartet: die Einstellung AnzSync erlaubt keinen Lauf.\n";
+            // Nothing runs and nothing will start: a script must not wait for ever.
+            err << "Kein Vergleich gestartet, obwohl Aufträge warten.\n";
             stuck = true;
             break;
         }

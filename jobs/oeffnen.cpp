@@ -17,6 +17,27 @@ std::string kindProblem(const std::string& kind) {
     return "mit unbekannter \"Art\" " + kind + " (1, 2 oder 3)";
 }
 
+// The count and the last-run time go into the file in one replace: a failed write leaves
+// neither, so the file never holds a count without its time.
+IniResult writeResult(IniFile& ini, const std::string& section, TVergleichThread& pair,
+                      int64_t count, TDateTime now) {
+    std::vector<IniChange> changes;
+    const bool counted = count > 0 && count != pair.Anzahl;
+    if (counted) changes.push_back({section, "Zaehler", std::to_string(count)});
+    const TDateTime stored =
+        ini.readInteger(section, "AufrufT", 0) + ini.readInteger(section, "AufrufS", 0) / 86400.0;
+    if (stored < pair.Letzte || stored > now) {
+        const double day = std::trunc(pair.Letzte);
+        const auto seconds = static_cast<int64_t>(std::trunc((pair.Letzte - day) * 86400.0 + 0.2));
+        changes.push_back({section, "AufrufT", std::to_string(static_cast<int64_t>(day))});
+        changes.push_back({section, "AufrufS", std::to_string(seconds)});
+    }
+    if (changes.empty()) return {};
+    IniResult written = ini.apply(changes);
+    if (written && counted) pair.Anzahl = static_cast<int32_t>(count);
+    return written;
+}
+
 }  // namespace
 
 TVorgangsliste& TandrelCore::addJobFile(const std::string& path) {
@@ -132,21 +153,7 @@ void TandrelCore::writeBack(TVergleichThread& pair, int64_t count) {
             ini.readInteger(section, "Art", 0) != pair.Art ||
             ini.readInteger(section, "Doppelt", 0) != pair.Doppelt)
             continue;
-        IniResult written;
-        if (count > 0 && count != pair.Anzahl) {
-            written = ini.writeInteger(section, "Zaehler", count);
-            if (written) pair.Anzahl = static_cast<int32_t>(count);
-        }
-        const TDateTime stored = ini.readInteger(section, "AufrufT", 0) +
-                                 ini.readInteger(section, "AufrufS", 0) / 86400.0;
-        if (written && (stored < pair.Letzte || stored > ctx_.run.clock.now())) {
-            const double day = std::trunc(pair.Letzte);
-            written = ini.writeInteger(section, "AufrufT", static_cast<int64_t>(day));
-            if (written)
-                written = ini.writeInteger(
-                    section, "AufrufS",
-                    static_cast<int64_t>(std::trunc((pair.Letzte - day) * 86400.0 + 0.2)));
-        }
+        const IniResult written = writeResult(ini, section, pair, count, ctx_.run.clock.now());
         if (!written) log(1, "Liste: Ergebnis nicht zurückgeschrieben: " + written.message);
         return;
     }

@@ -27,8 +27,8 @@ VergleicheParams pairRunParams(const TVergleichThread& pair, const RunSettings& 
     params.NachVerz = pair.NachDir;
     params.LoeVerz = settings.LoeschVerz;
     params.Wahl = runKind(pair.Art);
-    params.W2 = static_cast<int8_t>(pair.Doppelt + (settings.WarnungZeigen ? 8 : 0) +
-                                    (settings.FehlerZeigen ? 16 : 0));
+    params.W2 = static_cast<int8_t>(pair.Doppelt + (settings.WarnungZeigen ? 0 : 8) +
+                                    (settings.FehlerZeigen ? 0 : 16));
     params.LoeArt = settings.LoeschArt;
     params.Letzte = pair.Letzte;
     params.Anz = pair.Anzahl;

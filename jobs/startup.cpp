@@ -48,20 +48,22 @@ void TandrelCore::FormCreate(bool bootArgument) {
 
     ctx_.run.log.setFktLogText("Haupt");
     SyncDir = programFolder();
-    ctx_.run.log.Reset(SyncDir, 1);
+    ctx_.run.log.Reset(programFolder(), 1);
     ErsterVergleich = nullptr;
     Shutdownstatus = 0;
 
     log(9, "Haupt: InI wird geladen");
-    Geometry = readWindowGeometry(SyncDir);
-    ctx_.Timer2.setInterval(readHaltezeit(SyncDir));
+    MainSettings file;
+    const IniResult read = readMainSettings(programFolder(), file);
+    Geometry = file.Geometry;
+    ctx_.Timer2.setInterval(file.Run.Haltezeit);
     Tag = -1;
-    for (const std::string& path : readStartFiles(SyncDir))
+    for (const std::string& path : file.StartFiles)
         if (fileExists(path)) addJobFile(path);
 
     DateiVersion = 0;
     MaxDateiVersion = kMaxDateiVersion;
-    IniLesen();
+    takeSettings(read, file);
     log(9, "Haupt:  FormCreate erledigt");
 
     startAction("Startdateien laden");

@@ -15,10 +15,18 @@ void TandrelCore::status(int panel, const std::string& text) const {
 }
 
 void TandrelCore::IniLesen() {
-    const IniResult read = tandrel::IniLesen(programFolder(), Settings);
+    MainSettings file;
+    const IniResult read = readMainSettings(programFolder(), file);
+    takeSettings(read, file);
+}
+
+// Settings that cannot be read leave the run settings as they were; no pair runs meanwhile.
+void TandrelCore::takeSettings(const IniResult& read, const MainSettings& file) {
+    if (read) Settings = file.Run;
     ctx_.Timer2.setInterval(Settings.Haltezeit);
     SettingsError = read ? std::string() : read.message;
-    if (!Settings.SyncDir.empty()) SyncDir = Settings.SyncDir;
+    // The default folder for job files, when the settings name one.
+    if (read && file.SyncDirData > 0 && file.SyncDir) SyncDir = *file.SyncDir;
     ctx_.observer.settingsChanged();
     if (read) return;
     log(1, "Haupt: " + read.message + " - es wird kein Vorgang ausgeführt");

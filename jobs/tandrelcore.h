@@ -150,6 +150,7 @@ public:
 private:
     void log(int32_t level, const std::string& text) const;
     void status(int panel, const std::string& text) const;
+    void takeSettings(const IniResult& read, const MainSettings& file);
 
     // The same as jobFileAtRow and pairAtRow, for the core's own changes.
     TVorgangsliste* fileAt(int row);

@@ -5,8 +5,6 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <functional>
-#include <initializer_list>
 
 #include "support/buildinfo.h"
 #include "support/fileio.h"
@@ -20,15 +18,10 @@ using namespace settingkeys;
 namespace {
 
 constexpr int32_t kHighestPlainLevel = 7;
-constexpr int32_t kLongestHaltezeit = 10;  // seconds
 
 std::string withSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
-}
-
-int32_t readClamped(const IniFile& ini, const IntSetting& setting) {
-    return clampSetting(setting, readSetting(ini, setting));
 }
 
 // The engine moves nothing into an empty or relative backup folder; "/" would be the root.
@@ -71,13 +64,6 @@ IniResult deleteMarkerFile(const std::string& backupFolder) {
     return {};
 }
 
-IniResult prepareBackupFolder(const EinstellungenWerte& w, LogWriter& log) {
-    if (w.Loeschen != 3) return deleteMarkerFile(w.SLVerz);
-    if (IniResult r = checkBackupFolder(w.SLVerz); !r) return r;
-    if (IniResult r = createBackupFolder(withSlash(w.SLVerz), log); !r) return r;
-    return writeMarkerFile(w.SLVerz, w.SLVAnz);
-}
-
 }  // namespace
 
 int32_t highestLogLevel(const std::string& buildTag) {
@@ -91,68 +77,71 @@ std::string markerFilePath(const std::string& backupFolder) {
 void loadEinstellungen(const std::string& folder, const std::string& buildTag,
                        EinstellungenWerte& w) {
     const std::string home = withSlash(folder);
-    const IniFile ini(settingsPath(home));
-    readSetting(ini, Version);
-    w.Datei = readSettingOr(ini, LDat, home + kDialogLogName);
-    w.LogLev = std::min(readClamped(ini, LLev), highestLogLevel(buildTag));
-    w.LogWarn = readSetting(ini, LWarn);
-    w.Logrotieren = readClamped(ini, LArt);
-    w.LogAnz = readClamped(ini, LAnz);
-    w.DPosition = readClamped(ini, PosS);
-    w.HintShow = readSetting(ini, Hint);
-    w.WNein = readSetting(ini, Warnungen);
-    w.FNein = readSetting(ini, Fehler);
-    w.AnzahlSyncWert = readClamped(ini, AnzSync);
-    if (const int32_t policy = readSetting(ini, Loeschen); policy >= 1 && policy <= 3)
-        w.Loeschen = policy;
-    w.SLVerz = readSetting(ini, LoeschenWohin, home);
-    w.Boot = readSetting(ini, Boot);
-    w.ZeitBoot = readClamped(ini, BootZeit);
-    w.Time = readSetting(ini, Zeit);
-    w.Idle = readSetting(ini, Idle);
-    w.ZeitLeerlauf = readClamped(ini, IdleZeit);
-    w.Shutdown = readSetting(ini, Shut);
-    w.ZeitShut = std::clamp(haltezeitSeconds(readSetting(ini, Haltezeit)), 0, kLongestHaltezeit);
-    w.ZeitWarte = readClamped(ini, Wartezeit);
-    w.EinheitWarte = readClamped(ini, WartezeitE);
-    w.Dateiablage = readClamped(ini, SyncDirData);
-    w.SyncVerz = readSettingOr(ini, SyncDir, home);
-    w.SSync = readSetting(ini, SofortSync);
+    MainSettings s;
+    readMainSettings(home, s);
+    w.Datei = s.Log.LDat.value_or(home + kDialogLogName);
+    w.LogLev = std::min(s.Log.LLev, highestLogLevel(buildTag));
+    w.LogWarn = s.Log.LWarn;
+    w.Logrotieren = s.Log.LArt;
+    w.LogAnz = s.Log.LAnz;
+    w.DPosition = s.PosS;
+    w.HintShow = s.Run.HintAn;
+    w.WNein = !s.Run.WarnungZeigen;
+    w.FNein = !s.Run.FehlerZeigen;
+    w.AnzahlSyncWert = s.Run.AnzahlSyncWert;
+    w.Loeschen = s.Run.LoeschArt;
+    w.SLVerz = s.Run.LoeschVerz;
+    w.Boot = s.Run.BootOK;
+    w.ZeitBoot = s.Run.ZeitBootWert;
+    w.Time = s.Run.TimeOK;
+    w.Idle = s.Idle;
+    w.ZeitLeerlauf = s.IdleZeit;
+    w.Shutdown = s.Run.ShutdownOK;
+    w.ZeitShut = haltezeitSeconds(s.Run.Haltezeit);
+    w.ZeitWarte = s.Wartezeit;
+    w.EinheitWarte = s.WartezeitE;
+    w.Dateiablage = s.SyncDirData;
+    w.SyncVerz = s.SyncDir.value_or(home);
+    w.SSync = s.SofortSync;
 }
 
-IniResult saveEinstellungen(const std::string& folder, const EinstellungenWerte& w,
-                            LogWriter& log) {
-    IniFile ini(settingsPath(folder));
-    for (const auto& write : std::initializer_list<std::function<IniResult()>>{
-             [&] { return writeSetting(ini, Version, 1); },
-             [&] { return writeSetting(ini, PosS, w.DPosition); },
-             [&] { return writeSetting(ini, SyncDirData, w.Dateiablage); },
-             [&] { return writeSetting(ini, SyncDir, w.SyncVerz); },
-             [&] { return writeSetting(ini, SofortSync, w.SSync); },
-             [&] { return writeSetting(ini, LDat, w.Datei); },
-             [&] { return writeSetting(ini, LLev, w.LogLev); },
-             [&] { return writeSetting(ini, Warnungen, w.WNein); },
-             [&] { return writeSetting(ini, Fehler, w.FNein); },
-             [&] { return writeSetting(ini, Hint, w.HintShow); },
-             [&] { return writeSetting(ini, LWarn, w.LogWarn); },
-             [&] { return writeSetting(ini, LArt, w.Logrotieren); },
-             [&] { return writeSetting(ini, LAnz, w.LogAnz); },
-             [&] { return writeSetting(ini, Loeschen, w.Loeschen); },
-             [&] { return writeSetting(ini, LoeschenWohin, w.SLVerz); },
-             [&] { return writeSetting(ini, AnzSync, w.AnzahlSyncWert); },
-             [&] { return writeSetting(ini, Boot, w.Boot); },
-             [&] { return writeSetting(ini, Zeit, w.Time); },
-             [&] { return writeSetting(ini, Idle, w.Idle); },
-             [&] { return writeSetting(ini, Shut, w.Shutdown); },
-             [&] { return writeSetting(ini, BootZeit, w.ZeitBoot); },
-             [&] { return writeSetting(ini, IdleZeit, w.ZeitLeerlauf); },
-             [&] { return writeSetting(ini, Haltezeit, haltezeitMilliseconds(w.ZeitShut)); },
-             [&] { return writeSetting(ini, Wartezeit, w.ZeitWarte); },
-             [&] { return writeSetting(ini, WartezeitE, w.EinheitWarte); },
-         }) {
-        if (IniResult r = write(); !r) return r;
-    }
-    return prepareBackupFolder(w, log);
+// The keys in the order the dialog has always written them.
+IniResult saveEinstellungen(const std::string& folder, const EinstellungenWerte& w) {
+    return IniFile(settingsPath(folder))
+        .apply({
+            settingChange(Version, 1),
+            settingChange(PosS, w.DPosition),
+            settingChange(SyncDirData, w.Dateiablage),
+            settingChange(SyncDir, w.SyncVerz),
+            settingChange(SofortSync, w.SSync),
+            settingChange(LDat, w.Datei),
+            settingChange(LLev, w.LogLev),
+            settingChange(Warnungen, w.WNein),
+            settingChange(Fehler, w.FNein),
+            settingChange(Hint, w.HintShow),
+            settingChange(LWarn, w.LogWarn),
+            settingChange(LArt, w.Logrotieren),
+            settingChange(LAnz, w.LogAnz),
+            settingChange(Loeschen, w.Loeschen),
+            settingChange(LoeschenWohin, w.SLVerz),
+            settingChange(AnzSync, w.AnzahlSyncWert),
+            settingChange(Boot, w.Boot),
+            settingChange(Zeit, w.Time),
+            settingChange(Idle, w.Idle),
+            settingChange(Shut, w.Shutdown),
+            settingChange(BootZeit, w.ZeitBoot),
+            settingChange(IdleZeit, w.ZeitLeerlauf),
+            settingChange(Haltezeit, haltezeitMilliseconds(w.ZeitShut)),
+            settingChange(Wartezeit, w.ZeitWarte),
+            settingChange(WartezeitE, w.EinheitWarte),
+        });
+}
+
+IniResult prepareBackupFolder(const EinstellungenWerte& w, LogWriter& log) {
+    if (w.Loeschen != 3) return deleteMarkerFile(w.SLVerz);
+    if (IniResult r = checkBackupFolder(w.SLVerz); !r) return r;
+    if (IniResult r = createBackupFolder(withSlash(w.SLVerz), log); !r) return r;
+    return writeMarkerFile(w.SLVerz, w.SLVAnz);
 }
 
 }  // namespace tandrel

@@ -42,16 +42,18 @@ struct EinstellungenWerte {
 // The highest log level the dialog offers: 9 in a build tagged "Debugversion", else 7.
 int32_t highestLogLevel(const std::string& buildTag);
 
-// Reads every key of the dialog with its default from folder + "Main.sda", each held to
-// what its control offers. A "Loeschen" other than 1, 2 or 3 keeps the current choice.
+// The controls' values for what Main.sda in folder holds (a file that cannot be read shows
+// the defaults). SLVAnz is not in the file and stays as it was.
 void loadEinstellungen(const std::string& folder, const std::string& buildTag,
                        EinstellungenWerte& werte);
 
-// Writes every key in the dialog's order, then creates the backup folder and its marker file
-// (policy 3) or deletes the marker file (the other policies). Stops at the first refusal;
-// the message names the file or folder and the reason.
-IniResult saveEinstellungen(const std::string& folder, const EinstellungenWerte& werte,
-                            LogWriter& log);
+// Writes every key of the dialog into folder + "Main.sda" in one replace: all or none. The
+// message names the file and the reason.
+IniResult saveEinstellungen(const std::string& folder, const EinstellungenWerte& werte);
+
+// After the keys: creates the backup folder and its marker file (policy 3) or deletes the
+// marker file (the other policies). The message names the file or folder and the reason.
+IniResult prepareBackupFolder(const EinstellungenWerte& werte, LogWriter& log);
 
 // The backup folder's marker file: the folder text, a "/" added when missing, + "Sync.dat".
 std::string markerFilePath(const std::string& backupFolder);

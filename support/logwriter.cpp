@@ -232,13 +232,14 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     if (Start == 1) clearSharedFlags();
     const int32_t previousLevel = LogLevel_.exchange(0);  // nobody logs while they are read
 
-    const IniFile ini(settingsPath(Pfad));
-    if (!ini.readError().empty()) {
+    MainSettings settings;
+    if (!readMainSettings(Pfad, settings)) {
         // Settings that cannot be read are not the defaults: the log goes on as it was.
         LogLevel_ = previousLevel;
         return;
     }
-    int32_t level = readSetting(ini, settingkeys::LLev);
+    const LogSettings& read = settings.Log;
+    int32_t level = read.LLev;
     if (buildTag_ != kDebugBuildTag) level = std::min(level, kHighestPlainLevel);
 
     InUseHold hold(wait_);
@@ -248,12 +249,12 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     AnzP_ = 0;
     WeiterLog_ = true;
     unmovedReported_ = false;
-    Datei_ = readSetting(ini, settingkeys::LDat, Pfad);
+    Datei_ = read.LDat.value_or(Pfad + settingkeys::LDat.fallbackName);
     ++generation_;
-    LogWarnung_ = readSetting(ini, settingkeys::LWarn);
-    Rotieren_ = readSetting(ini, settingkeys::LArt);
-    Value_ = readSetting(ini, settingkeys::LAnz);
-    MaxP_ = readSetting(ini, settingkeys::MaxP);
+    LogWarnung_ = read.LWarn;
+    Rotieren_ = read.LArt;
+    Value_ = read.LAnz;
+    MaxP_ = read.MaxP;
     LogLevel_ = level;
 
     if (Start == 0) {

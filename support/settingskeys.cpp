@@ -21,7 +21,7 @@ int32_t clampSetting(const IntSetting& setting, int32_t value) {
 }
 
 int32_t readSetting(const IniFile& ini, const IntSetting& setting) {
-    return ini.readInteger(setting.section, setting.key, setting.fallback);
+    return clampSetting(setting, ini.readInteger(setting.section, setting.key, setting.fallback));
 }
 
 bool readSetting(const IniFile& ini, const BoolSetting& setting) {
@@ -37,16 +37,28 @@ std::string readSettingOr(const IniFile& ini, const TextSetting& setting,
     return ini.readString(setting.section, setting.key, fallback);
 }
 
+IniChange settingChange(const IntSetting& setting, int64_t value) {
+    return {setting.section, setting.key, std::to_string(value)};
+}
+
+IniChange settingChange(const BoolSetting& setting, bool value) {
+    return {setting.section, setting.key, value ? "1" : "0"};
+}
+
+IniChange settingChange(const TextSetting& setting, const std::string& value) {
+    return {setting.section, setting.key, value};
+}
+
 IniResult writeSetting(IniFile& ini, const IntSetting& setting, int64_t value) {
-    return ini.writeInteger(setting.section, setting.key, value);
+    return ini.apply({settingChange(setting, value)});
 }
 
 IniResult writeSetting(IniFile& ini, const BoolSetting& setting, bool value) {
-    return ini.writeBool(setting.section, setting.key, value);
+    return ini.apply({settingChange(setting, value)});
 }
 
 IniResult writeSetting(IniFile& ini, const TextSetting& setting, const std::string& value) {
-    return ini.writeString(setting.section, setting.key, value);
+    return ini.apply({settingChange(setting, value)});
 }
 
 }  // namespace tandrel

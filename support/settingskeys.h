@@ -15,8 +15,8 @@ struct IntSetting {
     const char* section;
     const char* key;
     int32_t fallback;  // read when the key is missing or not a number
-    int32_t low;       // the values the program offers or acts on
-    int32_t high;
+    int32_t low;       // the values the program offers or acts on; a value beyond them
+    int32_t high;      // reads as the nearest of them
 };
 
 struct BoolSetting {
@@ -98,12 +98,18 @@ const std::vector<AnySetting>& mainSdaKeys();
 int32_t clampSetting(const IntSetting& setting, int32_t value);
 
 // Reading with the key's default; folder is the program's folder with its trailing "/".
+// A number is held to the key's range, so that every reader acts on the same value.
 int32_t readSetting(const IniFile& ini, const IntSetting& setting);
 bool readSetting(const IniFile& ini, const BoolSetting& setting);
 std::string readSetting(const IniFile& ini, const TextSetting& setting, const std::string& folder);
 // The same with a default of the caller's where two readers assume different ones.
 std::string readSettingOr(const IniFile& ini, const TextSetting& setting,
                           const std::string& fallback);
+
+// One key as a change of a batch for IniFile::apply.
+IniChange settingChange(const IntSetting& setting, int64_t value);
+IniChange settingChange(const BoolSetting& setting, bool value);
+IniChange settingChange(const TextSetting& setting, const std::string& value);
 
 IniResult writeSetting(IniFile& ini, const IntSetting& setting, int64_t value);
 IniResult writeSetting(IniFile& ini, const BoolSetting& setting, bool value);

@@ -446,11 +446,18 @@ EinstellungenWerte TEinstellungen::werte() const {
     return w;
 }
 
+// A failed save keeps the dialog open with the edits, so that the user can mend and retry.
 void TEinstellungen::JaClick() {
-    const IniResult saved = saveEinstellungen(folder_, werte(), log_);
-    if (!saved)
-        dialogs_.showError(
-            "Fehler", "Die Einstellungen wurden nicht vollständig gespeichert.\r" + saved.message);
+    const EinstellungenWerte w = werte();
+    if (const IniResult saved = saveEinstellungen(folder_, w); !saved) {
+        dialogs_.showError("Fehler", "Einstellungen nicht gespeichert:\r" + saved.message);
+        return;
+    }
+    if (const IniResult prepared = prepareBackupFolder(w, log_); !prepared) {
+        dialogs_.showError("Fehler", "Die Einstellungen wurden nicht vollständig gespeichert.\r" +
+                                         prepared.message);
+        return;
+    }
     accept();
 }
 

@@ -26,9 +26,9 @@ class QToolButton;
 namespace tandrel {
 
 // The settings dialog: every key of Main.sda the user may change. Created once; loads its
-// controls from the file at creation and on Cancel, writes them on OK. Whichever way it
-// closes, settingsClosed() follows, so the main window re-reads the run settings and
-// resets the log.
+// controls from the file at creation and on Cancel, writes them on OK; an OK that could not
+// save leaves it open. Whichever way it closes, settingsClosed() follows, so the main window
+// re-reads the run settings and resets the log.
 class TEinstellungen : public QDialog {
     Q_OBJECT
 

@@ -58,10 +58,14 @@ TEST(EditorSettings, DefaultsAndTheLastFolderUsed) {
     ASSERT_TRUE(rememberJobFolder(dir.path(), "/zuletzt/"));
     EXPECT_EQ(readEditorSettings(dir.path()).SyncDir, "/vorgaben/");  // item 1 keeps its folder
 
-    writeFile(settingsPath(dir.path()), "[Data]\r\nSyncDirData=2\r\nSyncDir=/vorgaben/\r\n");
-    ASSERT_TRUE(rememberJobFolder(dir.path(), "/zuletzt/"));
-    s = readEditorSettings(dir.path());
-    EXPECT_EQ(defaultJobFolder(s, dir.path()), "/zuletzt/");
+    // A choice beyond 2 is the last one, as the settings dialog shows it.
+    for (const char* choice : {"2", "7"}) {
+        writeFile(settingsPath(dir.path()),
+                  std::string("[Data]\r\nSyncDirData=") + choice + "\r\nSyncDir=/vorgaben/\r\n");
+        ASSERT_TRUE(rememberJobFolder(dir.path(), "/zuletzt/"));
+        s = readEditorSettings(dir.path());
+        EXPECT_EQ(defaultJobFolder(s, dir.path()), "/zuletzt/") << choice;
+    }
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ protected:
 
     // Main.sda with [Allgemein] LLev=9 and the given further lines.
     void writeSettings(const std::string& more = "");
+    // From now on no run starts, so that the requests stay in the queue to be looked at.
+    void keepRequestsQueued() { core.stopAllRuns(std::chrono::milliseconds(0)); }
     // A job file in the program folder; returns its path.
     std::string jobFile(const std::string& name, const std::string& text) const;
     // A job file of one pair per folder pair given (source, target), kind 2 by default.

@@ -260,15 +260,28 @@ TEST_F(CliTest, ExitStatus) {
          1,
          "Fehler: Kann Vorgang nicht durchführen,\n    " + dir / "fehlt" +
              " Verzeichnis nicht gefunden"},
-        {"no run allowed by the settings", {"--run", job()}, 1, "AnzSync"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile(dir / "Main.sda", std::string("[Data]\nAnzSync=") +
-                                        (c.status == 1 && c.message == "AnzSync" ? "0" : "1"));
+        writeFile(dir / "Main.sda", "[Data]\nAnzSync=1");
         const Result r = tandrel(c.arguments);
         EXPECT_EQ(r.status, c.status);
         EXPECT_THAT(r.err, HasSubstr(c.message));
+    }
+}
+
+// The command line reads the settings as the desktop program and its settings dialog do: a
+// parallel-run code beyond 1-5 is the nearest one, not a limit that lets nothing run.
+TEST_F(CliTest, AParallelRunCodeOutsideItsRangeActsAsTheNearestOne) {
+    const std::string path = job();
+    for (const std::string code : {"6", "0", "-1"}) {
+        SCOPED_TRACE(code);
+        writeFile(dir / ("von/" + code + ".txt"), code);
+        writeFile(dir / "Main.sda", "[Data]\nAnzSync=" + code + "\n");
+        const Result r = tandrel({"--run", path});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(readFile(dir / ("nach/" + code + ".txt")), code);
     }
 }
 

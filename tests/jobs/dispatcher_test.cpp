@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "jobs/pairrun.h"
 #include "support/sharedflags.h"
 #include "tests/fakes/corefixture.h"
 
@@ -45,8 +46,9 @@ TEST_F(DispatcherTest, TheLimitCodeBoundsTheRunsStartedAtOnce) {
     };
     // More pairs than 16, so that "up to 127" is told apart from a smaller limit.
     constexpr int kPairs = 20;
-    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{4, 8},
-                         Case{5, kPairs}, Case{6, 0}, Case{-1, 0}}) {
+    // A code outside 1-5 reads as the nearest one, as the settings dialog shows it.
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{3, 4}, Case{4, 8},
+                         Case{5, kPairs}, Case{6, kPairs}, Case{-1, 1}}) {
         SCOPED_TRACE(c.code);
         removeAllJobFiles();
         writeFile(dir / "Main.log", "");
@@ -58,8 +60,8 @@ TEST_F(DispatcherTest, TheLimitCodeBoundsTheRunsStartedAtOnce) {
         EXPECT_EQ(core.queue().size(), size_t{kPairs});
         EXPECT_EQ(logged("(9)Liste: Maximale Anzahl Aufträge erreicht"), c.started < kPairs);
         finishRuns();
-        // Every end starts what waits; with no limit nothing ever starts.
-        EXPECT_EQ(core.queue().size(), c.started == 0 ? size_t{kPairs} : 0u);
+        // Every end starts what waits.
+        EXPECT_TRUE(core.queue().empty());
     }
 }
 
@@ -295,6 +297,30 @@ TEST_F(DispatcherTest, TheRunGetsThePolicyAndTheMessageSettings) {
             EXPECT_TRUE(logged("(6)Vergl[" + std::to_string(NrThread.load()) +
                                "]: Optionen:  Herkunft auf Ziel (Herkunft oder Ziel neuer)"));
         }
+    }
+}
+
+// The file's switches suppress; the settings and the run say whether to show; the run's
+// bits 8 and 16 suppress again.
+TEST_F(DispatcherTest, TheSuppressSwitchesOfTheFileAreTheRunsShowSwitchesTurnedOff) {
+    const struct {
+        const char* data;
+        bool warnungZeigen;
+        bool fehlerZeigen;
+        int bits;
+    } cases[] = {
+        {"", true, true, 0},
+        {"Warnungen=1\n", false, true, 8},
+        {"Fehler=1\n", true, false, 16},
+        {"Warnungen=1\nFehler=1\n", false, false, 24},
+    };
+    TVergleichThread pair;
+    pair.Doppelt = 2;
+    for (const auto& c : cases) {
+        settings(c.data);
+        EXPECT_EQ(core.settings().WarnungZeigen, c.warnungZeigen) << c.data;
+        EXPECT_EQ(core.settings().FehlerZeigen, c.fehlerZeigen) << c.data;
+        EXPECT_EQ(pairRunParams(pair, core.settings()).W2, 2 + c.bits) << c.data;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "jobs/numbering.h"
 #include "tests/fakes/corefixture.h"
+#include "tests/fakes/replacewatch.h"
 
 namespace tandrel {
 namespace {
@@ -279,10 +280,12 @@ protected:
     }
 };
 
-TEST_F(WriteBackTest, TheCountAndTheEndOfTheRunAreWrittenIntoTheFile) {
+TEST_F(WriteBackTest, TheCountAndTheEndOfTheRunAreWrittenIntoTheFileInOneReplace) {
     const std::string path = pairJob("Zaehler=1\n");
     load(path);
+    ReplaceWatch watch(path);
     runAll();
+    EXPECT_EQ(watch.replaces(), 1);
     const IniFile ini(path);
     EXPECT_EQ(ini.readInteger("Vorgang 1", "Zaehler", 0), 3);
     EXPECT_EQ(ini.readInteger("Vorgang 1", "AufrufT", 0), 46370);
@@ -393,6 +396,7 @@ TEST_F(WriteBackTest, AJobFileThatCannotBeWrittenStillEndsTheRun) {
     const std::string before = readFile(path);
     runAll();
     EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(core.jobFiles().front().Paare.front().Anzahl, 0);  // nor the count in memory
     bool reported = false;
     for (const std::string& line : logLines("Liste: Ergebnis nicht zurückgeschrieben: "))
         reported = reported || line.find(path) != std::string::npos;

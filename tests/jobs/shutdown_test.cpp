@@ -37,9 +37,9 @@ TEST_F(ShutdownTest, InterceptedWhileARunGoesOnThenEndedWhenBothConditionsAreMet
         restartCore();
         session.ended.clear();
         display.calls.clear();
-        pairs("Haltezeit=60001\n");
+        pairs("Haltezeit=7001\n");
         writeFile(dir / "Main.log", "");
-        EXPECT_EQ(timer2.interval(), 60001);
+        EXPECT_EQ(timer2.interval(), 7001);
         EXPECT_FALSE(core.WMQueryEndSession());
         EXPECT_EQ(core.shutdownState(), 1);
         EXPECT_EQ(core.runningCount(), 1);

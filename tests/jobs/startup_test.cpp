@@ -194,8 +194,7 @@ TEST_F(StartupTest, RemovingAJobFileTakesItsEntriesOutOfTheQueue) {
     const std::string timed = "Art=2\nZeiten=1\n[Zeit V1 Z1]\nTag=127\nStunde=10\n";
     TVorgangsliste& first = load(simpleJob("erste.kvd", {{dir / "v1", dir / "n1"}}, timed));
     load(simpleJob("zweite.kvd", {{dir / "v2", dir / "n2"}, {dir / "v3", dir / "n3"}}, timed));
-    writeSettings("[Data]\nAnzSync=0\n");  // requests stay queued
-    core.IniLesen();
+    keepRequestsQueued();
     core.SyncNowAllClick();
     ASSERT_EQ(core.queue().size(), 5u);
     std::vector<const TVergleichThread*> othersBefore;

@@ -126,8 +126,7 @@ TEST_F(TimeTriggerTest, TwoTimePointsAtTheSameMinuteTakeTwoTicks) {
 }
 
 TEST_F(TimeTriggerTest, AfterAJumpOfDaysOneEntryIsTakenPerTick) {
-    writeSettings("[Data]\nAnzSync=0\n");  // keep the requests queued to see them
-    core.IniLesen();
+    keepRequestsQueued();
     timed({{127, 10, 0}});
     at(kMonday + 3, 12, 0, 0);  // Thursday noon
     std::vector<int64_t> intervals;
@@ -150,8 +149,7 @@ TEST_F(TimeTriggerTest, AClockSetBackWaitsForTheEntryInsteadOfSpinning) {
 }
 
 TEST_F(TimeTriggerTest, AQueueOfRequestsOnlyIsCheckedEvery500Milliseconds) {
-    writeSettings("[Data]\nAnzSync=0\n");
-    core.IniLesen();
+    keepRequestsQueued();
     TVergleichThread& pair = timed({});
     core.Auftraganhaengen(&pair, true);
     core.VorgangsTimerTimer();
@@ -163,8 +161,7 @@ TEST_F(TimeTriggerTest, AQueueOfRequestsOnlyIsCheckedEvery500Milliseconds) {
 }
 
 TEST_F(TimeTriggerTest, ManualRunsQueueForcedRequests) {
-    writeSettings("[Data]\nAnzSync=0\n");
-    core.IniLesen();
+    keepRequestsQueued();
     TVorgangsliste& a =
         load(simpleJob("a.kvd", {{dir / "a1", dir / "b1"}, {dir / "a2", dir / "b2"}}));
     TVorgangsliste& b = load(simpleJob("b.kvd", {{dir / "a3", dir / "b3"}}));

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "support/quietdialogs.h"
+#include "support/settings.h"
 #include "tests/fakes/fakeclock.h"
+#include "tests/fakes/replacewatch.h"
 #include "tests/fakes/tempdir.h"
 
 namespace tandrel {
@@ -18,8 +20,14 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
+// What the dialog's OK does: the keys, then the backup folder.
+IniResult ok(const std::string& folder, const EinstellungenWerte& w, LogWriter& log) {
+    if (IniResult r = saveEinstellungen(folder, w); !r) return r;
+    return prepareBackupFolder(w, log);
+}
+
 // Saves the defaults with policy 3 as the unprivileged user; 0 when the save was refused
-// naming expected, and nothing was written.
+// naming expected.
 int saveAsNobodyRefused(const std::string& folder, const std::string& expected) {
     return test::runAsNobody([&] {
         test::FakeClock clock;
@@ -28,7 +36,7 @@ int saveAsNobodyRefused(const std::string& folder, const std::string& expected) 
         EinstellungenWerte w;
         loadEinstellungen(folder, "Internetversion", w);
         w.Loeschen = 3;
-        const IniResult r = saveEinstellungen(folder, w, log);
+        const IniResult r = ok(folder, w, log);
         if (r) return 1;
         if (r.message.find(expected) == std::string::npos) return 2;
         return 0;
@@ -78,11 +86,55 @@ TEST(SaveEinstellungen, AnEmptyOrRelativeBackupFolderIsRefused) {
         EinstellungenWerte w;
         w.Loeschen = 3;
         w.SLVerz = folder;
-        const IniResult r = saveEinstellungen(dir.path(), w, log);
+        const IniResult r = ok(dir.path(), w, log);
         EXPECT_FALSE(r) << folder;
         EXPECT_NE(r.message.find(std::string("\"") + folder + "\""), std::string::npos) << folder;
         EXPECT_FALSE(fileExists("/Sync.dat"));
         EXPECT_FALSE(fileExists(std::string(folder) + "/Sync.dat")) << folder;
+    }
+}
+
+TEST(SaveEinstellungen, EveryKeyInOneReplace) {
+    TempDir dir;
+    writeFile(dir / "Main.sda", "[Start]\nAnzahl=1\nVorgang 1 Datei=/a.kvd\n");
+    test::ReplaceWatch watch(dir / "Main.sda");
+    EinstellungenWerte w;
+    w.AnzahlSyncWert = 4;
+    w.WNein = true;
+    ASSERT_TRUE(saveEinstellungen(dir.path(), w));
+    EXPECT_EQ(watch.replaces(), 1);
+    EinstellungenWerte back;
+    loadEinstellungen(dir.path(), "Internetversion", back);
+    EXPECT_TRUE(back == w);
+    EXPECT_NE(readFile(dir / "Main.sda").find("Vorgang 1 Datei=/a.kvd"), std::string::npos);
+}
+
+// The dialog shows what the runs act on, however far a hand-edited value strays.
+TEST(LoadEinstellungen, TheDialogAndTheRunsReadTheSameValues) {
+    TempDir dir;
+    const char* const files[] = {
+        "",
+        "[Data]\nAnzSync=6\nLoeschen=0\nWarnungen=1\n[Hauptprogramm]\nBootZeit=2\nHaltezeit=0\n",
+        "[Data]\nAnzSync=-1\nLoeschen=9\nFehler=7\n[Hauptprogramm]\nBootZeit=61\nHaltezeit=50000\n",
+        "[Data]\nAnzSync=x\nLoeschen=\nWarnungen=nein\n[Hauptprogramm]\nWartezeit=99\nWartezeitE="
+        "9\n",
+    };
+    for (const char* text : files) {
+        writeFile(dir / "Main.sda", text);
+        MainSettings file;
+        ASSERT_TRUE(readMainSettings(dir.path(), file));
+        const RunSettings& run = file.Run;
+        EinstellungenWerte w;
+        loadEinstellungen(dir.path(), "Internetversion", w);
+        EXPECT_EQ(w.AnzahlSyncWert, run.AnzahlSyncWert) << text;
+        EXPECT_EQ(w.Loeschen, run.LoeschArt) << text;
+        EXPECT_EQ(w.WNein, !run.WarnungZeigen) << text;
+        EXPECT_EQ(w.FNein, !run.FehlerZeigen) << text;
+        EXPECT_EQ(w.ZeitBoot, run.ZeitBootWert) << text;
+        EXPECT_EQ(haltezeitMilliseconds(w.ZeitShut), run.Haltezeit) << text;
+        EXPECT_EQ(w.SLVerz, run.LoeschVerz) << text;
+        const double perDay[] = {1440, 24, 1};
+        EXPECT_DOUBLE_EQ(w.ZeitWarte / perDay[w.EinheitWarte], run.WarteZeit) << text;
     }
 }
 

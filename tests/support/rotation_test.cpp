@@ -78,12 +78,14 @@ TEST_F(RotationTest, ArchivesAreShiftedAndTheOldestDropped) {
     const struct {
         int keep;
         std::vector<std::string> archives;  // newest first
-        const char* oldArchive;             // where the archive left at V7 ends up
+        const char* oldArchive;             // where the archive left at V7 ends up; none: dropped
     } cases[] = {
         {0, {"Tag 4"}, "Main V7.log"},
         {1, {"Tag 4"}, "Main V7.log"},
         {3, {"Tag 4", "Tag 3", "Tag 2"}, "Main V7.log"},
-        {2147483647, {"Tag 4", "Tag 3", "Tag 2", "Tag 1", "startet"}, "Main V12.log"},
+        {10, {"Tag 4", "Tag 3", "Tag 2", "Tag 1", "startet"}, nullptr},
+        // Reads as 10, the most the setting keeps.
+        {2147483647, {"Tag 4", "Tag 3", "Tag 2", "Tag 1", "startet"}, nullptr},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir.path());
@@ -101,7 +103,13 @@ TEST_F(RotationTest, ArchivesAreShiftedAndTheOldestDropped) {
         }
         EXPECT_FALSE(fileExists(dir / ("Main V" + std::to_string(n) + ".log")))
             << "keep " << c.keep << " V" << n;
-        EXPECT_EQ(readFile(dir / c.oldArchive), "alt");  // above the limit it stays where it is
+        if (c.oldArchive) {
+            EXPECT_EQ(readFile(dir / c.oldArchive), "alt");  // above the limit it stays put
+        } else {
+            for (int above = 6; above <= 12; ++above)
+                EXPECT_FALSE(fileExists(dir / ("Main V" + std::to_string(above) + ".log")))
+                    << "keep " << c.keep << " V" << above;
+        }
     }
 }
 

@@ -71,7 +71,8 @@ TEST(SettingKeys, EveryKeyKeepsWhatWasWrittenBesideAllOthers) {
     for (const AnySetting& setting : mainSdaKeys()) {
         ++n;
         if (const auto* s = std::get_if<const IntSetting*>(&setting)) {
-            EXPECT_EQ(readSetting(back, **s), n) << nameOf(setting);
+            EXPECT_EQ(back.readInteger((*s)->section, (*s)->key, -1), n) << nameOf(setting);
+            EXPECT_EQ(readSetting(back, **s), clampSetting(**s, n)) << nameOf(setting);
         }
         if (const auto* s = std::get_if<const BoolSetting*>(&setting)) {
             EXPECT_EQ(readSetting(back, **s), !(*s)->fallback) << nameOf(setting);
@@ -82,33 +83,33 @@ TEST(SettingKeys, EveryKeyKeepsWhatWasWrittenBesideAllOthers) {
         }
     }
     // Form/PosS and FormExe/PosS are two keys.
-    EXPECT_EQ(readSetting(back, settingkeys::PosS), 9);
-    EXPECT_EQ(readSetting(back, settingkeys::PosSExe), 12);
+    EXPECT_EQ(back.readInteger("Form", "PosS", -1), 9);
+    EXPECT_EQ(back.readInteger("FormExe", "PosS", -1), 12);
 }
 
-TEST(SettingKeys, ValuesAsStoredAndClamped) {
+// The one place where a number meets its range: every reader of a key gets the same value.
+TEST(SettingKeys, NumbersReadHeldToTheirRange) {
     TempDir dir;
     const struct {
         const IntSetting& setting;
         const char* stored;
         int32_t read;
-        int32_t clamped;
     } cases[] = {
-        {settingkeys::AnzSync, "0", 0, 1},     {settingkeys::AnzSync, "9", 9, 5},
-        {settingkeys::LLev, "12", 12, 9},      {settingkeys::LArt, "-1", -1, 0},
-        {settingkeys::LAnz, "0x3", 3, 3},      {settingkeys::LAnz, "3x", 0, 0},
-        {settingkeys::BootZeit, "1", 1, 5},    {settingkeys::BootZeit, "", 5, 5},
-        {settingkeys::IdleZeit, "99", 99, 15}, {settingkeys::Haltezeit, "2001", 2001, 2001},
-        {settingkeys::Haltezeit, "0", 0, 1},   {settingkeys::Wartezeit, "$FF", 255, 60},
-        {settingkeys::WartezeitE, "3", 3, 2},  {settingkeys::Loeschen, "300", 300, 3},
-        {settingkeys::SyncDirData, "x", 0, 0}, {settingkeys::PosS, " \"1\" ", 1, 1},
+        {settingkeys::AnzSync, "0", 1},         {settingkeys::AnzSync, "9", 5},
+        {settingkeys::AnzSync, "3", 3},         {settingkeys::LLev, "12", 9},
+        {settingkeys::LArt, "-1", 0},           {settingkeys::LAnz, "0x3", 3},
+        {settingkeys::LAnz, "3x", 0},           {settingkeys::BootZeit, "1", 5},
+        {settingkeys::BootZeit, "", 5},         {settingkeys::IdleZeit, "99", 15},
+        {settingkeys::Haltezeit, "2001", 2001}, {settingkeys::Haltezeit, "0", 1},
+        {settingkeys::Wartezeit, "$FF", 60},    {settingkeys::WartezeitE, "3", 2},
+        {settingkeys::Loeschen, "300", 3},      {settingkeys::SyncDirData, "x", 0},
+        {settingkeys::PosS, " \"1\" ", 1},      {settingkeys::Hoehe, "-7", -7},
     };
     for (const auto& c : cases) {
         writeFile(dir / "Main.sda", std::string("[") + c.setting.section + "]\n" + c.setting.key +
                                         "=" + c.stored + "\n");
-        const int32_t read = readSetting(IniFile(settingsPath(dir.path())), c.setting);
-        EXPECT_EQ(read, c.read) << c.setting.key << "=" << c.stored;
-        EXPECT_EQ(clampSetting(c.setting, read), c.clamped) << c.setting.key << "=" << c.stored;
+        EXPECT_EQ(readSetting(IniFile(settingsPath(dir.path())), c.setting), c.read)
+            << c.setting.key << "=" << c.stored;
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "support/logwriter.h"
 #include "tests/fakes/fakeclock.h"
+#include "tests/fakes/replacewatch.h"
 #include "tests/fakes/scripteddialogs.h"
 #include "tests/fakes/tempdir.h"
 
@@ -51,7 +52,8 @@ private slots:
     void standardFolderPickerHasItsTitle();
     void longHintGoesToTheStatusBar();
     void cancelReloadsTitleBarCloseKeepsEdits();
-    void refusedSettingsWriteIsReportedAndTheDialogCloses();
+    void okReplacesTheSettingsFileOnce();
+    void refusedSettingsWriteIsReportedAndTheDialogStaysOpen();
     void unmakeableBackupFolderIsReportedWithItsPath();
 
 private:
@@ -142,7 +144,7 @@ void EinstellungenTest::badValuesShowClampedAndOkWritesValidValues() {
     QVERIFY(radio(*d, "Letzte Position &merken")->isChecked());
     QCOMPARE(control<QLabel>(*d, "LAnzahlSync")->text(),
              QString("Mit Synchronisation warten, bis vorherige beendet."));
-    QVERIFY(control<QRadioButton>(*d, "SLNormal")->isChecked());
+    QVERIFY(control<QRadioButton>(*d, "SLVersch")->isChecked());
     QVERIFY(radio(*d, "Im &Programmverzeichnis")->isChecked());
     QCOMPARE(control<QSpinBox>(*d, "ZeitBoot")->value(), 5);
     QCOMPARE(control<QSpinBox>(*d, "ZeitLeerlauf")->value(), 5);
@@ -162,7 +164,7 @@ void EinstellungenTest::badValuesShowClampedAndOkWritesValidValues() {
         {"Allgemein", "LAnz", 0},
         {"Form", "PosS", 1},
         {"Data", "AnzSync", 1},
-        {"Data", "Loeschen", 1},
+        {"Data", "Loeschen", 3},
         {"Data", "SyncDirData", 0},
         {"Hauptprogramm", "BootZeit", 5},
         {"Hauptprogramm", "IdleZeit", 5},
@@ -512,33 +514,63 @@ void EinstellungenTest::cancelReloadsTitleBarCloseKeepsEdits() {
     QCOMPARE(readFile(dir("Main.sda")), std::string("[Hauptprogramm]\nBootZeit=25\n"));
 }
 
-void EinstellungenTest::refusedSettingsWriteIsReportedAndTheDialogCloses() {
+void EinstellungenTest::okReplacesTheSettingsFileOnce() {
+    writeFile(dir("Main.sda"), "[Start]\nAnzahl=1\nVorgang 1 Datei=/a.kvd\n");
+    auto d = dialog();
+    control<QRadioButton>(*d, "SLVersch")->click();
+    control<QSpinBox>(*d, "ZeitBoot")->setValue(33);
+    test::ReplaceWatch watch(dir("Main.sda"));
+    control<QPushButton>(*d, "Ja")->click();
+    QCOMPARE(watch.replaces(), 1);
+    QVERIFY(dialogs_->shown().empty());
+    const IniFile ini(dir("Main.sda"));
+    QCOMPARE(ini.readInteger("Hauptprogramm", "BootZeit", 0), 33);
+    QCOMPARE(ini.readString("Start", "Vorgang 1 Datei", ""), std::string("/a.kvd"));
+    QVERIFY(fileExists(dir("Loesch/Sync.dat")));
+}
+
+void EinstellungenTest::refusedSettingsWriteIsReportedAndTheDialogStaysOpen() {
     // A folder in the place of the settings file refuses every write, also for root.
     std::filesystem::create_directory(dir("Main.sda"));
     auto d = dialog();
     QSignalSpy closed(d.get(), &TEinstellungen::settingsClosed);
     control<QRadioButton>(*d, "SLVersch")->click();
+    control<QSpinBox>(*d, "ZeitBoot")->setValue(33);
     d->show();
     control<QPushButton>(*d, "Ja")->click();
-    QCOMPARE(closed.count(), 1);
-    QVERIFY(!d->isVisible());
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(d->isVisible());
     const auto shown = dialogs_->shown();
     QCOMPARE(shown.size(), size_t{1});
     QCOMPARE(shown[0].title, std::string("Fehler"));
+    QVERIFY(shown[0].text.rfind("Einstellungen nicht gespeichert:\r", 0) == 0);
     QVERIFY(shown[0].text.find(dir("Main.sda")) != std::string::npos);
     QVERIFY(!fileExists(dir("Loesch")));  // the save stopped before the backup folder
+
+    // Mended, the same edits are saved and the dialog closes.
+    std::filesystem::remove(dir("Main.sda"));
+    control<QPushButton>(*d, "Ja")->click();
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(IniFile(dir("Main.sda")).readInteger("Hauptprogramm", "BootZeit", 0), 33);
+    QVERIFY(fileExists(dir("Loesch/Sync.dat")));
 }
 
 void EinstellungenTest::unmakeableBackupFolderIsReportedWithItsPath() {
     writeFile(dir("Datei"), "im Weg");
     auto d = dialog();
+    QSignalSpy closed(d.get(), &TEinstellungen::settingsClosed);
     control<QRadioButton>(*d, "SLVersch")->click();
     control<QLineEdit>(*d, "SLVerz")->setText(QString::fromStdString(dir("Datei/Loesch")));
+    d->show();
     control<QPushButton>(*d, "Ja")->click();
     const auto shown = dialogs_->shown();
     QCOMPARE(shown.size(), size_t{1});
     QVERIFY(shown[0].text.find(dir("Datei/Loesch/")) != std::string::npos);
+    // The keys are saved; the dialog stays open for another backup folder.
     QCOMPARE(IniFile(dir("Main.sda")).readInteger("Data", "Loeschen", 0), 3);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(d->isVisible());
 }
 
 }  // namespace tandrel

@@ -307,7 +307,7 @@ private slots:
         p.holdRunsAfterFirstLevel();
         put(p.dir / "von/a/f.txt", "x");
         writeFile(p.dir / "Main.sda",
-                  "[Allgemein]\nLLev=9\n[Data]\nAnzSync=5\n[Hauptprogramm]\nHaltezeit=60001\n");
+                  "[Allgemein]\nLLev=9\n[Data]\nAnzSync=5\n[Hauptprogramm]\nHaltezeit=10001\n");
         p.core.IniLesen();
         p.load(p.job("Art=2\nHerunterfahren=1\n"));
 

@@ -143,7 +143,7 @@ TEST(MainSettings, WaitingTimeUnits) {
 
 // Every reader gets a number held to its key's range: below it the lowest value, above it the
 // highest, and for a text that is no number the key's default.
-TEST(MainSettings, ValuesOutsideTheirRangeReadAsTheNearestOne) {
+TEST(MainSettings, ValuesOutsideTheirRangeReadAsTheNearestOneOrTheSafeOne) {
     TempDir dir;
     const struct {
         const char* text;
@@ -155,8 +155,10 @@ TEST(MainSettings, ValuesOutsideTheirRangeReadAsTheNearestOne) {
         {"[Data]\nAnzSync=-300\n", [](auto& s) { return s.Run.AnzahlSyncWert; }, 1},
         {"[Data]\nAnzSync=fünf\n", [](auto& s) { return s.Run.AnzahlSyncWert; }, 1},
         {"[Data]\nAnzSync=$FFFF\n", [](auto& s) { return s.Run.AnzahlSyncWert; }, 5},
-        {"[Data]\nLoeschen=0\n", [](auto& s) { return s.Run.LoeschArt; }, 1},
-        {"[Data]\nLoeschen=300\n", [](auto& s) { return s.Run.LoeschArt; }, 3},
+        // An unknown deletion policy deletes nothing.
+        {"[Data]\nLoeschen=0\n", [](auto& s) { return s.Run.LoeschArt; }, 2},
+        {"[Data]\nLoeschen=300\n", [](auto& s) { return s.Run.LoeschArt; }, 2},
+        {"[Data]\nLoeschen=nie\n", [](auto& s) { return s.Run.LoeschArt; }, 1},
         {"[Hauptprogramm]\nBootZeit=-5\n", [](auto& s) { return s.Run.ZeitBootWert; }, 5},
         {"[Hauptprogramm]\nBootZeit=999\n", [](auto& s) { return s.Run.ZeitBootWert; }, 60},
         {"[Hauptprogramm]\nHaltezeit=0\n", [](auto& s) { return s.Run.Haltezeit; }, 1},

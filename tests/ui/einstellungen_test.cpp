@@ -144,7 +144,7 @@ void EinstellungenTest::badValuesShowClampedAndOkWritesValidValues() {
     QVERIFY(radio(*d, "Letzte Position &merken")->isChecked());
     QCOMPARE(control<QLabel>(*d, "LAnzahlSync")->text(),
              QString("Mit Synchronisation warten, bis vorherige beendet."));
-    QVERIFY(control<QRadioButton>(*d, "SLVersch")->isChecked());
+    QVERIFY(control<QRadioButton>(*d, "SLNie")->isChecked());  // unknown: delete nothing
     QVERIFY(radio(*d, "Im &Programmverzeichnis")->isChecked());
     QCOMPARE(control<QSpinBox>(*d, "ZeitBoot")->value(), 5);
     QCOMPARE(control<QSpinBox>(*d, "ZeitLeerlauf")->value(), 5);
@@ -164,7 +164,7 @@ void EinstellungenTest::badValuesShowClampedAndOkWritesValidValues() {
         {"Allgemein", "LAnz", 0},
         {"Form", "PosS", 1},
         {"Data", "AnzSync", 1},
-        {"Data", "Loeschen", 3},
+        {"Data", "Loeschen", 2},
         {"Data", "SyncDirData", 0},
         {"Hauptprogramm", "BootZeit", 5},
         {"Hauptprogramm", "IdleZeit", 5},

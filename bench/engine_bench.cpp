@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "load.h"
 #include "spawn.h"
 #include "support/datetime.h"
+#include "support/filecopy.h"
 #include "trees.h"
 
 namespace {
@@ -147,6 +150,7 @@ public:
     void w2();
     void w3();
     void w4();
+    void stopDuringCopy();
     void twoWayScale();
     void twoAtOnce();
     void memory();
@@ -402,6 +406,95 @@ void Bench::w3() {
     check("engine copy (contents, time, rights)", bench::compare(s, d));
     bench::removeTree(src);
     bench::removeTree(dst);
+}
+
+namespace {
+
+// Copies the file as a run's copy does, asking stop as the run would; seconds from the start,
+// and when the copy ended.
+struct CopyEnd {
+    double seconds = 0;
+    std::chrono::steady_clock::time_point at;
+    int error = 0;
+};
+
+CopyEnd copyAsking(const std::string& src, const std::string& dst,
+                   const tandrel::StopRequest& stop) {
+    CopyEnd end;
+    const int from = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    struct stat st {};
+    fstat(from, &st);
+    int64_t offset = 0;
+    const auto start = std::chrono::steady_clock::now();
+    end.error = tandrel::copyBytes(from, to, offset, -1, st.st_size, false, stop);
+    end.at = std::chrono::steady_clock::now();
+    end.seconds = std::chrono::duration<double>(end.at - start).count();
+    close(from);
+    close(to);
+    return end;
+}
+
+}  // namespace
+
+// A copy of 1 GiB from the page cache: what asking for a stop each MiB costs a copy that runs
+// to its end, and how long a copy takes to end once a stop is asked 100 ms into it.
+void Bench::stopDuringCopy() {
+    const std::string folder = root_ + "/stop";
+    const std::string src = folder + "/gross.bin", dst = folder + "/kopie.bin";
+    fs::create_directories(folder);
+    {
+        FILE* f = std::fopen(src.c_str(), "w");
+        for (unsigned block = 0; block < 1024; ++block) {
+            const std::string data = bench::randomContent(1 << 20, block + 77);
+            std::fwrite(data.data(), 1, data.size(), f);
+        }
+        std::fclose(f);
+    }
+    const auto emptyAndCache = [&] {
+        std::remove(dst.c_str());
+        sync();
+        FILE* f = std::fopen(src.c_str(), "r");
+        static char buffer[1 << 20];
+        while (std::fread(buffer, 1, sizeof buffer, f) > 0) {
+        }
+        std::fclose(f);
+    };
+    std::printf("\nStop during a copy of 1 GiB (the copy step of a run, from the page cache)\n");
+    bench::printLoad(bench::machineLoad());
+    std::vector<double> unasked, asked, latency;
+    int endedFirst = 0;
+    for (int round = 0; round < rounds_; ++round) {
+        emptyAndCache();
+        unasked.push_back(copyAsking(src, dst, {}).seconds);
+        emptyAndCache();
+        asked.push_back(copyAsking(src, dst, [] { return false; }).seconds);
+        emptyAndCache();
+        std::atomic<bool> stop{false};
+        CopyEnd end;
+        std::thread copy([&] { end = copyAsking(src, dst, [&] { return stop.load(); }); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+        const auto stopAt = std::chrono::steady_clock::now();
+        copy.join();
+        if (end.error != ECANCELED)
+            ++endedFirst;
+        else
+            latency.push_back(std::chrono::duration<double>(end.at - stopAt).count());
+    }
+    std::printf("  whole copy, never asked          %9.3f s (median)\n", median(unasked));
+    std::printf("  whole copy, asked once a MiB     %9.3f s (median)\n", median(asked));
+    if (latency.empty()) {
+        std::printf("  stop to end: not measured, every copy ended within 100 ms\n");
+    } else {
+        const double worst = *std::max_element(latency.begin(), latency.end());
+        std::printf(
+            "  stop to end of the copy          %9.4f s (median), %.4f s (worst)  "
+            "target <= 0.25  %s\n",
+            median(latency), worst, worst <= 0.25 ? "met" : "MISSED");
+    }
+    if (endedFirst > 0) std::printf("  copies that ended before the stop: %d\n", endedFirst);
+    bench::removeTree(folder);
 }
 
 // From two equal sides: 1% of the files changed on each side (different files, newer times)
@@ -676,6 +769,7 @@ int main(int argc, char** argv) {
     if (wanted(only, "w2")) bench.w2();
     if (wanted(only, "w3")) bench.w3();
     if (wanted(only, "w4")) bench.w4();
+    if (wanted(only, "stop")) bench.stopDuringCopy();
     if (wanted(only, "twoway")) bench.twoWayScale();
     if (wanted(only, "two")) bench.twoAtOnce();
     if (wanted(only, "memory")) bench.memory();

@@ -45,7 +45,7 @@ void Vergleiche::planDeletion(const FileInfo& E, const std::string& path, const 
 // The deletions the walk planned, once it is complete: asked first when they would empty
 // most of a side, and each only while its file is still as the walk found it.
 void Vergleiche::executeDeletions() {
-    if (deletions_.empty() || Kopie->Abgebrochen || Terminated()) return;
+    if (deletions_.empty() || stopRequested()) return;
     if (!massDeletionAllowed()) {
         Kopie->Abgebrochen = true;
         return;
@@ -54,7 +54,7 @@ void Vergleiche::executeDeletions() {
     // The folders are looked up anew: the walk that opened them may be long past.
     files_.forgetFolders();
     for (const Deletion& d : deletions_) {
-        if (Terminated() || Kopie->Abgebrochen) return;
+        if (stopRequested()) return;
         if (!stillAsPlanned(d)) continue;
         if (d.folder) {
             DelDir(d.path, d.contents);
@@ -133,7 +133,7 @@ int Vergleiche::listOf(const std::string& folder, std::vector<FileInfo>& entries
         entries.clear();
         return error;
     }
-    return listFolder(std::move(opened), entries);
+    return listFolder(std::move(opened), entries, stop_);
 }
 
 // A folder's own times tell nothing of a file saved deeper down: a file below it that the

@@ -100,11 +100,12 @@ ssize_t readUpTo(int fd, char* data, size_t size) {
 
 }  // namespace
 
-bool sameContents(int first, int second) {
+bool sameContents(int first, int second, const StopRequest& stop) {
     static constexpr size_t kPiece = 65536;
     std::string x(kPiece, '\0');
     std::string y(kPiece, '\0');
     for (;;) {
+        if (stopAsked(stop)) return false;
         const ssize_t n = readUpTo(first, x.data(), kPiece);
         const ssize_t m = readUpTo(second, y.data(), kPiece);
         if (n < 0 || n != m) return false;

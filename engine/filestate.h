@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/fileio.h"
+#include "support/stoprequest.h"
 
 namespace tandrel {
 
@@ -25,8 +26,9 @@ int64_t timeResolution(const std::string& folder);
 int compareTimes(const timespec& a, const timespec& b, int64_t resolution);
 bool isAfter(const timespec& a, const timespec& b);
 
-// Whether two regular files hold the same bytes; false when either cannot be read.
-bool sameContents(int first, int second);
+// Whether two regular files hold the same bytes; false when either cannot be read, or when
+// the stop request asked to stop before the end.
+bool sameContents(int first, int second, const StopRequest& stop = {});
 
 // Whether a folder holds anything a user put there: a drive that is not mounted leaves an
 // empty folder, and a new one holds only what the desktop makes on it. An unreadable folder

@@ -110,7 +110,7 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
     log(9, "]: Kopie: Darf kopieren");
     Auftraege_.add(Von, Nach);
     copiedStamp_ = 0;
-    if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
+    if (stopRequested()) return KopieErgebnis::Uebersprungen;
     if (Probelauf()) {
         plan(directionOf(Nach), "kopieren", Nach, reason_);
         return KopieErgebnis::Kopiert;
@@ -196,8 +196,8 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     if (fstat(to.fd(), &written) != 0) return copyError(kAttribute, Von, Nach, errno);
     from.close();
 
-    // A cancelled copy leaves the destination as it was.
-    if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
+    // A cancelled or stopped copy leaves the destination as it was.
+    if (stopRequested()) return KopieErgebnis::Uebersprungen;
     // A destination found missing, or never looked at, is placed only while still missing,
     // which the placing itself tells; one found present is looked at again.
     moment(RunMoment::Place, Nach);
@@ -232,7 +232,7 @@ KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Na
     if (logs(9) && files_.stat(temp.path(), copied) == PathState::Exists)
         log(9, "]: Setzte Datum " + logTimeStamp(fromTimespec(copied.lastWrite)));
 
-    if (Kopie->Abgebrochen) return KopieErgebnis::Uebersprungen;
+    if (stopRequested()) return KopieErgebnis::Uebersprungen;
     const bool onlyNew = !nachAge || nachAge->missing();
     if (!onlyNew && changedSinceChecked(files_, Nach, nachAge)) return destinationChanged(Nach);
     error = onlyNew ? files_.rename(temp.path(), Nach) : files_.replace(temp.path(), Nach);
@@ -264,24 +264,29 @@ void Vergleiche::hardLinkMet(const std::string& Von) {
 }
 
 // Small files in one go; from 100000 bytes on in 99 equal steps and a rest, so that the
-// per-file bar moves by one per step and a cancel stops the copy within a step.
+// per-file bar moves by one per step. A stop ends the copy within a MiB; the remaining steps
+// copy nothing, and the caller discards what was copied.
 int Vergleiche::copyContents(int from, int to, const std::string& Von, int64_t Groesse,
                              int64_t size, bool sparse) {
     int64_t offset = 0;
+    // A copy cut short by a stop is no copy error.
+    const auto copy = [&](int64_t count) {
+        const int error = copyBytes(from, to, offset, count, size, sparse, stop_);
+        return error == ECANCELED && stopRequested() ? 0 : error;
+    };
     int error = 0;
     if (Groesse < kStepThreshold) {
         if (logs(8)) log(8, "]: Kopiere direkt " + Von);
-        error = copyBytes(from, to, offset, -1, size, sparse);
+        error = copy(-1);
     } else {
         if (logs(8)) log(8, "]: Kopiere mit Status " + Von);
         for (int i = 1; i <= kSteps && error == 0; ++i) {
             const int64_t step = std::max<int64_t>(0, stepEnd(Groesse, i) - offset);
             moment(RunMoment::CopyStep, Von);
-            if (!Kopie->Abgebrochen) error = copyBytes(from, to, offset, step, size, sparse);
+            if (!stopRequested()) error = copy(step);
             Kopie->ProgProgAusgabe();
         }
-        if (error == 0 && !Kopie->Abgebrochen)
-            error = copyBytes(from, to, offset, -1, size, sparse);
+        if (error == 0 && !stopRequested()) error = copy(-1);
     }
     // Holes at the end of a sparse source are not written; the size makes them.
     if (error == 0 && sparse && ftruncate(to, offset) != 0) error = errno;

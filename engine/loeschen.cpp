@@ -114,7 +114,7 @@ void Vergleiche::createBackupFolders(const std::string& backup) {
 // saved into the folder since stays, and so does the folder, which is then reported.
 void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
                         const std::string& below) {
-    if (Terminated()) return;
+    if (stopRequested()) return;
     log(9, "]: Verzeichnis löschen: " + Verz);
     if (files_.removeFolder(Verz) == 0) {
         log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + Verz);
@@ -125,7 +125,10 @@ void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
     std::vector<FileInfo> entries;
     listOf(folder, entries);
     moment(RunMoment::FolderRemoval, folder);
-    for (const FileInfo& E : entries) removeEntry(E, folder + E.name, checked, below);
+    for (const FileInfo& E : entries) {
+        if (stopRequested()) break;
+        removeEntry(E, folder + E.name, checked, below);
+    }
     if (const int error = files_.removeFolder(folder); error != 0) {
         log(2, "]: Verzeichnis nicht vollständig gelöscht: " + folder);
         // What stayed inside was kept on purpose or has been counted as it failed, unless it

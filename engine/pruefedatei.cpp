@@ -106,6 +106,8 @@ void Vergleiche::byRecord(const FileCheck& c, const FileRecord& r) {
         // clock tick are not enough to tell, the bytes are.
         const bool savedAlike =
             sourceChanged && targetChanged && sameVersion(c) && sameBytes(c.SP, c.TP);
+        // A comparison cut short by a stop tells nothing: the file is left for the next run.
+        if (stopRequested()) return;
         if ((!sourceChanged && !targetChanged) || savedAlike) {
             keepRecord(c.path, c.source.stamp, c.target.stamp);
             return log(6, kKeineAenderung);

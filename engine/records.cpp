@@ -87,7 +87,7 @@ bool Vergleiche::sameBytes(const std::string& a, const std::string& b) const {
     FileHandle first;
     FileHandle second;
     return files_.openRead(a, first) == 0 && files_.openRead(b, second) == 0 &&
-           sameContents(first.fd(), second.fd());
+           sameContents(first.fd(), second.fd(), stop_);
 }
 
 bool Vergleiche::mountHolds(const std::string& folder) {

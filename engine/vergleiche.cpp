@@ -318,7 +318,7 @@ int Vergleiche::lockPair() {
 bool Vergleiche::waitForPair() {
     if (!pairBusy_) return true;
     say(2, "]: ", VonVerz_, " -> ", NachVerz_, " läuft bereits, dieser Lauf wartet auf sein Ende");
-    while (!Terminated() && !Kopie->Abgebrochen) {
+    while (!stopRequested()) {
         std::this_thread::sleep_for(kPairPoll);
         if (lockPair() != EWOULDBLOCK) return true;
     }

@@ -31,6 +31,7 @@
 #include "support/logwriter.h"
 #include "support/mainthread.h"
 #include "support/rootedfolders.h"
+#include "support/stoprequest.h"
 
 namespace tandrel {
 
@@ -121,8 +122,7 @@ public:
     bool waitForEnd(std::chrono::steady_clock::time_point deadline);
     // After waitForEnd returned true: runs the end notification now and frees the run.
     void finishNow();
-    // The termination request: honoured when the walk enters a folder or a folder removal
-    // starts.
+    // The termination request: the run stops wherever it is, as it does when cancelled.
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
 
@@ -356,6 +356,11 @@ private:
     std::string backupPath(const std::string& Datei) const;
     void createBackupFolders(const std::string& backup);
 
+    // The run should stop: the program asked it to end, or the user cancelled it. The walk,
+    // the copy, deletions and long listings look at it, so that either reaches the run within
+    // a fraction of a second wherever it is.
+    bool stopRequested() const { return Terminated() || (Kopie && Kopie->Abgebrochen); }
+
     void moment(RunMoment which, const std::string& path) const {
         if (ctx_.beforeChange) ctx_.beforeChange(which, path);
     }
@@ -375,6 +380,8 @@ private:
     std::thread thread_;
     std::shared_ptr<EndState> end_ = std::make_shared<EndState>();
     std::atomic<bool> terminated_{false};
+    // stopRequested, for the work below the run that asks it, also on the lister's thread.
+    const StopRequest stop_{[this] { return stopRequested(); }};
     EndNotification OnTerminate_;
 
     DosDateTime LetztDat_ = 0;

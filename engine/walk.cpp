@@ -18,7 +18,7 @@ std::string normalised(const std::string& Unterverz) {
 }  // namespace
 
 void Vergleiche::Vergleich(const std::string& UnterverzIn) {
-    if (Terminated()) return;
+    if (stopRequested()) return;
     log(6, "]: **** Verzeichnis: " + UnterverzIn);
 
     const std::string level = VonDir_ + UnterverzIn;
@@ -39,7 +39,8 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     FolderListing targets;
     FolderListing sources;
     const Listed listed = listLevel(Unterverz, sources, targets);
-    if (countTargets(Unterverz, targets, listed.targetError)) {
+    // A listing cut short by a stop tells nothing of the level.
+    if (!stopRequested() && countTargets(Unterverz, targets, listed.targetError)) {
         // The level's state is the walker's; the walks below it have their own.
         const FolderListing* const outerTargets = targets_;
         const bool outerRenamed = renamedInLevel_;
@@ -60,8 +61,7 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
         const bool walked = sourcePass(Unterverz, sources, listed.sourceError);
         if (walked && Art_ == 1) targetPass(Unterverz, sources, targets);
         // A level cut short is left without records: the next run takes its files as new.
-        if (walked && newRecords_ && !Kopie->Abgebrochen && !Terminated())
-            writer_.addFolder(levelKey, inStep);
+        if (walked && newRecords_ && !stopRequested()) writer_.addFolder(levelKey, inStep);
         targets_ = outerTargets;
         renamedInLevel_ = outerRenamed;
         inTargetPass_ = outerTargetPass;
@@ -83,11 +83,11 @@ Vergleiche::Listed Vergleiche::listLevel(const std::string& Unterverz, FolderLis
     FileHandle target;
     listed.targetError = files_.openFolder(NachDir_ + Unterverz, target);
     if (inNewFolder_ || listed.targetError != 0) {
-        if (listed.targetError == 0) listed.targetError = targets.list(std::move(target));
+        if (listed.targetError == 0) listed.targetError = targets.list(std::move(target), stop_);
         listed.sourceError = listSide(VonDir_ + Unterverz, sources);
         return listed;
     }
-    lister_.start(std::move(target), targets);
+    lister_.start(std::move(target), targets, stop_);
     listed.sourceError = listSide(VonDir_ + Unterverz, sources);
     listed.targetError = lister_.wait();
     return listed;
@@ -99,7 +99,7 @@ int Vergleiche::listSide(const std::string& folder, FolderListing& into) const {
         into = FolderListing();
         return error;
     }
-    return into.list(std::move(opened));
+    return into.list(std::move(opened), stop_);
 }
 
 // False when the target level exists but cannot be read: without it no file of the level can
@@ -115,9 +115,9 @@ bool Vergleiche::countTargets(const std::string& Unterverz, const FolderListing&
 // it, or every file there would look deleted in the source.
 bool Vergleiche::sourcePass(const std::string& Unterverz, const FolderListing& sources, int error) {
     if (error != 0 && error != ENOENT) return unreadableLevel(VonDir_ + Unterverz, error);
-    if (sources.empty() || Kopie->Abgebrochen) return true;
+    if (sources.empty() || stopRequested()) return true;
     FileInfo E;
-    for (size_t i = 0; i < sources.size(); ++i) {
+    for (size_t i = 0; i < sources.size() && !stopRequested(); ++i) {
         sources.entry(i, E);
         if (E.type != EntryType::Folder && !isCopyTempName(E.name)) ++sourceFiles_;
         sourceEntry(E, Unterverz);
@@ -139,10 +139,10 @@ void Vergleiche::targetPass(const std::string& Unterverz, const FolderListing& s
     FolderListing relisted;
     if (renamedInLevel_) listSide(NachDir_ + Unterverz, relisted);
     const FolderListing& entries = renamedInLevel_ ? relisted : level;
-    if (entries.empty() || Kopie->Abgebrochen) return;
+    if (entries.empty() || stopRequested()) return;
     inTargetPass_ = true;
     FileInfo E;
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < entries.size() && !stopRequested(); ++i) {
         if (sources.find(entries.name(i)) != FolderListing::npos) continue;
         entries.entry(i, E);
         targetEntry(E, Unterverz);

@@ -21,10 +21,15 @@ constexpr size_t kBufferSize = 61440;
 const std::string kTempPrefix = ".~tandrel-";
 const std::string kTempSuffix = ".tmp";
 constexpr size_t kTempIdLength = 16;
+// A stop request is asked before each piece of this size: a kernel copy call runs to its end
+// without asking, and on a slow drive one call for a whole step of a large file takes seconds.
+// Pieces end on whole MiB, where a piece costs the kernel no more than one call for all.
+constexpr int64_t kStopPiece = 1 << 20;
 
-int copyWithBuffer(int from, int to, int64_t& offset, int64_t end) {
+int copyWithBuffer(int from, int to, int64_t& offset, int64_t end, const StopRequest& stop) {
     std::vector<char> buffer(kBufferSize);
     while (offset < end) {
+        if (stopAsked(stop)) return ECANCELED;
         const size_t want = static_cast<size_t>(std::min<int64_t>(end - offset, kBufferSize));
         const ssize_t got = pread(from, buffer.data(), want, offset);
         if (got < 0) {
@@ -51,15 +56,17 @@ bool kernelCannotCopy(int error) {
            error == EBADF;
 }
 
-int copyRange(int from, int to, int64_t& offset, int64_t end) {
+int copyRange(int from, int to, int64_t& offset, int64_t end, const StopRequest& stop) {
     while (offset < end) {
+        if (stopAsked(stop)) return ECANCELED;
+        const int64_t until = stop ? std::min(end, (offset / kStopPiece + 1) * kStopPiece) : end;
         loff_t in = offset;
         loff_t out = offset;
         const ssize_t n =
-            copy_file_range(from, &in, to, &out, static_cast<size_t>(end - offset), 0);
+            copy_file_range(from, &in, to, &out, static_cast<size_t>(until - offset), 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (kernelCannotCopy(errno)) return copyWithBuffer(from, to, offset, end);
+            if (kernelCannotCopy(errno)) return copyWithBuffer(from, to, offset, end, stop);
             return errno;
         }
         if (n == 0) break;
@@ -114,9 +121,10 @@ bool isLowerHex(char c) {
 
 }  // namespace
 
-int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bool sparse) {
+int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bool sparse,
+              const StopRequest& stop) {
     if (!sparse)
-        return copyRange(from, to, offset, count < 0 ? size : std::min(size, offset + count));
+        return copyRange(from, to, offset, count < 0 ? size : std::min(size, offset + count), stop);
     struct stat st {};
     if (fstat(from, &st) != 0) return errno;
     const int64_t end = count < 0 ? st.st_size : std::min<int64_t>(st.st_size, offset + count);
@@ -131,7 +139,7 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
         off_t hole = lseek(from, data, SEEK_HOLE);
         if (hole < 0) hole = end;
         offset = data;
-        const int error = copyRange(from, to, offset, std::min<int64_t>(hole, end));
+        const int error = copyRange(from, to, offset, std::min<int64_t>(hole, end), stop);
         if (error != 0) return error;
         if (offset < std::min<int64_t>(hole, end)) return 0;  // the source got shorter
     }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "support/fileio.h"
+#include "support/stoprequest.h"
 
 namespace tandrel {
 
@@ -12,8 +13,10 @@ namespace tandrel {
 // was opened) when count is negative, to the same place in `to`; the kernel copies where it can,
 // otherwise a buffer of 61440 bytes. For a sparse source the holes stay holes and offset also moves
 // over a hole at the end, which the caller then gives the copy by its size. offset moves past what
-// was copied. 0 or errno.
-int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bool sparse);
+// was copied. A stop request is asked at least once a MiB: ECANCELED when it asked to stop.
+// 0 or errno.
+int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bool sparse,
+              const StopRequest& stop = {});
 
 // An unfinished copy never shows under its destination's name: it is a file without a name
 // in the destination's folder, or, where the file system has no such files, a file beside

@@ -91,9 +91,15 @@ int visitNames(FileHandle folder,
 
 namespace {
 
+// stopped: set when the stop request ended the listing.
 std::function<bool(int, const char*, unsigned char)> describing(
-    const std::function<void(const char* name, const FileInfo& info)>& visit, FileInfo& info) {
-    return [&visit, &info](int dirFd, const char* name, unsigned char) {
+    const std::function<void(const char* name, const FileInfo& info)>& visit, FileInfo& info,
+    const StopRequest& stop, bool& stopped) {
+    return [&visit, &info, &stop, &stopped](int dirFd, const char* name, unsigned char) {
+        if (stopAsked(stop)) {
+            stopped = true;
+            return false;
+        }
         info = FileInfo{};
         const int error = describe(dirFd, name, info, false);
         if (error == ENOENT) return true;  // gone while listed
@@ -116,21 +122,26 @@ std::function<void(const char*, const FileInfo&)> collecting(std::vector<FileInf
 int visitFolder(const std::string& folder, bool followLink,
                 const std::function<void(const char* name, const FileInfo& info)>& visit) {
     FileInfo info;
-    return visitNames(folder, followLink, describing(visit, info));
+    const StopRequest none;
+    bool stopped = false;
+    return visitNames(folder, followLink, describing(visit, info, none, stopped));
 }
 
 int visitFolder(FileHandle folder,
-                const std::function<void(const char* name, const FileInfo& info)>& visit) {
+                const std::function<void(const char* name, const FileInfo& info)>& visit,
+                const StopRequest& stop) {
     FileInfo info;
-    return visitNames(std::move(folder), describing(visit, info));
+    bool stopped = false;
+    const int error = visitNames(std::move(folder), describing(visit, info, stop, stopped));
+    return stopped ? ECANCELED : error;
 }
 
 int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink) {
     return visitFolder(folder, followLink, collecting(entries));
 }
 
-int listFolder(FileHandle folder, std::vector<FileInfo>& entries) {
-    return visitFolder(std::move(folder), collecting(entries));
+int listFolder(FileHandle folder, std::vector<FileInfo>& entries, const StopRequest& stop) {
+    return visitFolder(std::move(folder), collecting(entries), stop);
 }
 
 namespace {

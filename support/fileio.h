@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/stoprequest.h"
+
 namespace tandrel {
 
 enum class EntryType { File, Folder, Link, Other };
@@ -58,7 +60,9 @@ private:
 // be described stays in the list with statError set.
 // A folder given as a link is only listed when followLink is set (for the roots of a pair).
 int listFolder(const std::string& folder, std::vector<FileInfo>& entries, bool followLink = false);
-int listFolder(FileHandle folder, std::vector<FileInfo>& entries);
+// The same for a folder already open; a stop request ends it as it ends visitFolder, with the
+// entries listed so far.
+int listFolder(FileHandle folder, std::vector<FileInfo>& entries, const StopRequest& stop = {});
 
 // The names of a folder's entries with the type the folder gives (a dirent d_type, DT_UNKNOWN
 // where the file system does not tell), without looking at the entries; visit returns false
@@ -70,11 +74,13 @@ int visitNames(FileHandle folder,
                const std::function<bool(int dirFd, const char* name, unsigned char type)>& visit);
 
 // The same, one entry at a time, without keeping them: visit gets each entry's name and its
-// description (info.name left empty).
+// description (info.name left empty). A stop request, asked before each entry, ends the visit
+// with ECANCELED.
 int visitFolder(const std::string& folder, bool followLink,
                 const std::function<void(const char* name, const FileInfo& info)>& visit);
 int visitFolder(FileHandle folder,
-                const std::function<void(const char* name, const FileInfo& info)>& visit);
+                const std::function<void(const char* name, const FileInfo& info)>& visit,
+                const StopRequest& stop = {});
 
 // Exists, Missing (nothing there, or a parent is not a folder) or Unknown (permission
 // denied, I/O error): a path that cannot be looked at is never reported missing.

@@ -13,10 +13,11 @@ FolderLister::~FolderLister() {
     if (thread_.joinable()) thread_.join();
 }
 
-void FolderLister::start(FileHandle folder, FolderListing& into) {
+void FolderLister::start(FileHandle folder, FolderListing& into, StopRequest stop) {
     {
         std::lock_guard lock(mutex_);
         folder_ = std::move(folder);
+        stop_ = std::move(stop);
         into_ = &into;
     }
     if (!thread_.joinable() && !threadFailed_) {
@@ -32,7 +33,7 @@ void FolderLister::start(FileHandle folder, FolderListing& into) {
 int FolderLister::wait() {
     if (threadFailed_) {
         std::lock_guard lock(mutex_);
-        error_ = into_ ? into_->list(std::move(folder_)) : 0;
+        error_ = into_ ? into_->list(std::move(folder_), stop_) : 0;
         into_ = nullptr;
         return error_;
     }
@@ -48,8 +49,9 @@ void FolderLister::work() {
         if (stopping_) return;
         FolderListing* const into = into_;
         FileHandle folder = std::move(folder_);
+        const StopRequest stop = std::move(stop_);
         lock.unlock();
-        const int error = into->list(std::move(folder));
+        const int error = into->list(std::move(folder), stop);
         lock.lock();
         error_ = error;
         into_ = nullptr;

@@ -20,7 +20,8 @@ public:
     ~FolderLister();
 
     // Starts listing the open folder into `into`, which the caller leaves alone until wait().
-    void start(FileHandle folder, FolderListing& into);
+    // The stop request is asked on the lister's thread while the listing runs.
+    void start(FileHandle folder, FolderListing& into, StopRequest stop = {});
     // The error of the listing started last, as FolderListing::list gives it.
     int wait();
 
@@ -34,6 +35,7 @@ private:
     bool stopping_ = false;
     // The listing asked for; into_ is set while it is open and cleared when done.
     FileHandle folder_;
+    StopRequest stop_;
     FolderListing* into_ = nullptr;
     int error_ = 0;
 };

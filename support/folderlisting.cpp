@@ -31,10 +31,11 @@ int FolderListing::list(const std::string& folder, bool followLink) {
     return error;
 }
 
-int FolderListing::list(FileHandle folder) {
+int FolderListing::list(FileHandle folder, const StopRequest& stop) {
     clear();
     const int error = visitFolder(
-        std::move(folder), [this](const char* name, const FileInfo& info) { add(name, info); });
+        std::move(folder), [this](const char* name, const FileInfo& info) { add(name, info); },
+        stop);
     index();
     return error;
 }

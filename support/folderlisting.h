@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/fileio.h"
+#include "support/stoprequest.h"
 
 namespace tandrel {
 
@@ -19,8 +20,9 @@ public:
 
     // Lists the folder anew: 0 or the errno that kept it from being read, as listFolder.
     int list(const std::string& folder, bool followLink = false);
-    // The same for a folder already open, which the listing closes.
-    int list(FileHandle folder);
+    // The same for a folder already open, which the listing closes. A stop request ends the
+    // listing with ECANCELED (visitFolder); the entries listed so far are kept.
+    int list(FileHandle folder, const StopRequest& stop = {});
     size_t size() const { return nameAt_.size(); }
     bool empty() const { return nameAt_.empty(); }
     std::string_view name(size_t i) const;

@@ -469,7 +469,7 @@ TEST_F(RunTest, CancelSkipsTheFoldersNotYetListed) {
     EXPECT_EQ(r.FileSumme, 1);
 }
 
-TEST_F(RunTest, TerminationStopsTheWalkAtTheNextFolder) {
+TEST_F(RunTest, TerminationStopsTheWalkWhereItIs) {
     for (const char* name : {"a/f", "b/f", "c/f"}) file(von(name), "x");
     clock.eachNow = [&] {
         auto kopie = display.kopie();
@@ -479,8 +479,9 @@ TEST_F(RunTest, TerminationStopsTheWalkAtTheNextFolder) {
     RunParams p = params();
     p.art = 2;
     EXPECT_EQ(run(p).FileSumme, 1);
-    // One folder walked with its file; the others are created, then not entered.
-    EXPECT_EQ(tree(nach()).size(), 4u);
+    // The folder being walked was created; its file, met after the request, is not copied, and
+    // the walk reaches no other folder.
+    EXPECT_EQ(tree(nach()).size(), 1u);
 }
 
 TEST_F(RunTest, NoLinkIsFollowedAndNoOddEntryIsTouched) {

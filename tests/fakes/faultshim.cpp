@@ -1,6 +1,8 @@
 // Loaded with LD_PRELOAD into a child test process, it makes chosen calls fail as a network or
 // user-space file system would. Each TANDREL_FAIL_<CALL> variable names the errno to answer;
 // TANDREL_FAIL_UNDER limits the faults to files below that folder. Unset, every call passes.
+// TANDREL_SLOW_READ (bytes a second) and TANDREL_SLOW_STAT (microseconds an entry) play a slow
+// drive there instead.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +10,12 @@
 #include <cstdio>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -61,6 +66,15 @@ int fail(int error) {
     return -1;
 }
 
+// A read of length bytes takes as long as the slow drive needs for them; the call's own work
+// comes after, as a drive delivers a call's bytes only at its end.
+void readSlowly(int fd, size_t length) {
+    const char* rate = std::getenv("TANDREL_SLOW_READ");
+    if (!rate || !fdUnder(fd)) return;
+    const double seconds = static_cast<double>(length) / std::atof(rate);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
 }  // namespace
 
 extern "C" {
@@ -103,6 +117,52 @@ int fchmod(int fd, mode_t mode) {
     const int error = faultOf("TANDREL_FAIL_FCHMOD");
     if (error != 0 && fdUnder(fd)) return fail(error);
     return next(fd, mode);
+}
+
+// The kernel's copy reads its source through the slow drive too.
+ssize_t copy_file_range(int fdIn, off64_t* offIn, int fdOut, off64_t* offOut, size_t length,
+                        unsigned int flags) {
+    static const auto next =
+        real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
+    readSlowly(fdIn, length);
+    return next(fdIn, offIn, fdOut, offOut, length, flags);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static const auto next = real<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    readSlowly(fd, count);
+    return next(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+    static const auto next = real<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    readSlowly(fd, count);
+    return next(fd, buffer, count, offset);
+}
+
+// Describing an entry costs the slow drive a seek.
+int statx(int dirFd, const char* name, int flags, unsigned int mask, struct statx* buffer) {
+    static const auto next =
+        real<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
+    const int delay = faultOf("TANDREL_SLOW_STAT");
+    if (delay != 0 && atUnder(dirFd, name))
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    return next(dirFd, name, flags, mask, buffer);
+}
+
+// A file system without files that have no name (FUSE, most network file systems).
+int openat(int dirFd, const char* name, int flags, ...) {
+    static const auto next = real<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = static_cast<mode_t>(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    const int error = faultOf("TANDREL_FAIL_TMPFILE");
+    if (error != 0 && (flags & O_TMPFILE) == O_TMPFILE && atUnder(dirFd, name)) return fail(error);
+    return next(dirFd, name, flags, mode);
 }
 
 int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {

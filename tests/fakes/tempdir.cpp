@@ -65,6 +65,13 @@ void setMtime(const std::string& path, time_t seconds) {
     utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+bool allocatedFile(const std::string& path, int64_t size) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool made = posix_fallocate(fd, 0, size) == 0;
+    return close(fd) == 0 && made;
+}
+
 int runInChild(const std::function<int()>& body) {
     const pid_t pid = fork();
     if (pid < 0) return -1;

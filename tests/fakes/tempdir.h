@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ bool fileExists(const std::string& path);
 // The lines of a log file without date and tag: "(level)text".
 std::vector<std::string> logTexts(const std::string& path);
 void setMtime(const std::string& path, time_t seconds);
+// A file of size bytes (zeros) that the file system holds as allocated, not as a hole, without
+// their being written: a copy reads every byte of it. False when it could not be made.
+bool allocatedFile(const std::string& path, int64_t size);
 
 // Runs body in a child process and returns its exit code (the body's result), or -1.
 int runInChild(const std::function<int()>& body);

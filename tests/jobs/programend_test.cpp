@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "tests/fakes/corefixture.h"
+#include "tests/fakes/faultchild.h"
 
 namespace tandrel {
 namespace {
 
 using namespace test;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class ProgramEndTest : public CoreFixture {
 protected:
@@ -93,6 +95,43 @@ TEST_F(ProgramEndTest, StopAndWaitGivesUpAfterItsBoundAndTheEndStillArrives) {
     finishRuns();
     EXPECT_EQ(core.runningCount(), 0);
     EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
+}
+
+// The program ends while a run copies a file that would take minutes (its source on a slow
+// drive, played by the fault library): the run ends within the bound, and its copy leaves
+// neither the file nor a temporary one behind.
+TEST_F(ProgramEndTest, StopAndWaitEndsARunInTheMiddleOfALargeCopy) {
+    if (!faultLibraryLoaded()) {
+        EXPECT_EQ(rerunWithFaultLibrary(), 0);
+        return;
+    }
+    const std::string von = dir / "von";
+    const std::string nach = dir / "nach";
+    const std::string job = simpleJob("gross.kvd", {{von, nach}});
+    ASSERT_TRUE(allocatedFile(von + "/gross", int64_t{1} << 30));
+    setenv("TANDREL_FAIL_UNDER", von.c_str(), 1);
+    setenv("TANDREL_SLOW_READ", "5242880", 1);  // 5 MiB a second
+    load(job);
+    core.SyncNowAllClick();
+    const std::string copying = "Kopiere mit Status " + von + "/gross";
+    waitUntil([&] {
+        const std::vector<std::string> lines = logLines();
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.size() > copying.size() &&
+                   line.compare(line.size() - copying.size(), copying.size(), copying) == 0;
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well inside the copy
+
+    EXPECT_TRUE(core.stopAllRuns(std::chrono::seconds(1)));
+    unsetenv("TANDREL_SLOW_READ");
+    unsetenv("TANDREL_FAIL_UNDER");
+    EXPECT_EQ(core.runningCount(), 0);
+    EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(nach))
+        left.push_back(entry.path().filename().string());
+    EXPECT_THAT(left, IsEmpty());
 }
 
 TEST_F(ProgramEndTest, FormCloseWritesTheGeometryAndThePositionBeforeParking) {

@@ -125,8 +125,6 @@ void KopieWindow::buildCopies() {
     auto* group = named(new QGroupBox("Kopien"), "GFiles");
     auto* grid = new QGridLayout(group);
     AktDat = field("AktDat", 226);
-    GDatei = bar("GDatei");
-    GDatei->setMinimumWidth(116);
     AnzahlDat = named(new QLabel, "AnzahlDat");
     AnzahlDat->setMinimumWidth(171);
     KB = named(new QLabel, "KB");
@@ -134,12 +132,12 @@ void KopieWindow::buildCopies() {
     GDateien = bar("GDateien");
     grid->addWidget(named(new QLabel("Aktuell:"), "LAktDat"), 0, 0);
     grid->addWidget(AktDat, 0, 1);
-    grid->addWidget(GDatei, 0, 2);
+    grid->setColumnStretch(1, 1);
     auto* counts = new QHBoxLayout;
     counts->addWidget(AnzahlDat);
     counts->addWidget(KB, 1);
-    grid->addLayout(counts, 1, 0, 1, 3);
-    grid->addWidget(GDateien, 2, 0, 1, 3);
+    grid->addLayout(counts, 1, 0, 1, 2);
+    grid->addWidget(GDateien, 2, 0, 1, 2);
     layout()->addWidget(group);
 }
 

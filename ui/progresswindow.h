@@ -46,7 +46,6 @@ private:
     QLineEdit* AktVerz = nullptr;
     QProgressBar* GVerzeichnisse = nullptr;
     QLineEdit* AktDat = nullptr;
-    QProgressBar* GDatei = nullptr;
     QLabel* AnzahlDat = nullptr;
     QLabel* KB = nullptr;
     QProgressBar* GDateien = nullptr;

@@ -11,8 +11,7 @@ namespace tandrel {
 class KopieWindow;
 
 // Opens a progress window per run and closes it when the run ends. The runs call it on
-// their own threads, possibly holding the display lock: each call only posts to the GUI
-// thread and returns. Outlives every run.
+// their own threads: each call only posts to the GUI thread and returns. Outlives every run.
 class QtProgressDisplay : public QObject, public ProgressDisplay {
 public:
     explicit QtProgressDisplay(QObject* parent = nullptr);

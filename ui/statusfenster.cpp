@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "engine/textwidth.h"
 #include "support/fileio.h"
@@ -80,7 +81,10 @@ TStatusfenster::TStatusfenster(const Ausfuehrliste& queue, std::string folder, c
     FormCreate(folder);
 }
 
-TStatusfenster::~TStatusfenster() = default;
+// A read under way posts to the window: it ends before the window goes.
+TStatusfenster::~TStatusfenster() {
+    logReader_.waitForDone();
+}
 
 QWidget* TStatusfenster::buildAuftraegePage() {
     Auftraege = new QWidget;
@@ -127,7 +131,8 @@ void TStatusfenster::FormCreate(const std::string& folder) {
     setStatus(QStringLiteral("Lädt Einstellungen."));
     const IniFile ini(settingsPath(folder));
     Datei = readSetting(ini, settingkeys::LDat, folder);
-    logTail_ = std::make_unique<LogTail>(Datei);
+    logTail_ = std::make_shared<LogTail>(Datei);
+    logReader_.setMaxThreadCount(1);
     refresh();
 }
 
@@ -151,12 +156,14 @@ void TStatusfenster::resizeEvent(QResizeEvent* event) {
     FormResize();
 }
 
+// The log page finishes its refresh once the log has been read; a refresh asked for meanwhile
+// is the one under way.
 void TStatusfenster::refresh() {
-    if (refreshing_) return;
+    if (refreshing_ || logReading_) return;
     refreshing_ = true;
     AutoLogRenewTimer->stop();
     if (Seiten->currentWidget() == LogDateien) {
-        if (LogNeu()) finishRefresh();
+        LogNeu();
     } else {
         Vorgaenge();
         finishRefresh();
@@ -177,21 +184,32 @@ void TStatusfenster::Vorgaenge() {
     queueRows_->reload();
 }
 
-// Only the lines written since the last refresh are read, without the log guard: the GUI
-// never waits for a writer, and a long log costs its whole reading once.
-bool TStatusfenster::LogNeu() {
+// Only the lines written since the last refresh are read, without the log guard and on a
+// thread of its own: the window never waits for a writer or the disk, and a long log costs
+// its whole reading once.
+void TStatusfenster::LogNeu() {
     setStatus(QStringLiteral("Wartet auf LogDatei."));
     Aktuell = secondOfDay();
-    LogTail::Read read = logTail_->readNew();
+    logReading_ = true;
+    logReader_.start([this, tail = logTail_] {
+        auto read = std::make_shared<LogTail::Read>(tail->readNew());
+        QMetaObject::invokeMethod(
+            this, [this, read] { logRead(std::move(*read)); }, Qt::QueuedConnection);
+    });
+}
+
+void TStatusfenster::logRead(LogTail::Read read) {
+    logReading_ = false;
     setStatus(QStringLiteral("Lädt LogDatei."));
     if (read.error != 0) {
         dialogs_.showError("Fehler", "Die Logdatei " + Datei + " kann nicht gelesen werden.\r" +
                                          errorText(read.error));
-        return false;
+        return;
     }
     if (!read.restarted) {
         logLines_->appendBytes(read.bytes);
-        return true;
+        finishRefresh();
+        return;
     }
     const QModelIndex top = LogAnzeige->indexAt(QPoint(1, 1));
     const int firstVisible = top.isValid() ? top.row() : 0;
@@ -200,7 +218,7 @@ bool TStatusfenster::LogNeu() {
         const int row = std::min(firstVisible, logLines_->rowCount() - 1);
         LogAnzeige->scrollTo(logLines_->index(row), QAbstractItemView::PositionAtTop);
     }
-    return true;
+    finishRefresh();
 }
 
 // The interval is the time the refresh took, at least 2 s; over midnight it is 2 s.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include <cstdint>
@@ -53,7 +54,8 @@ private:
     void refresh();
     void AutoClick();
     void Vorgaenge();
-    bool LogNeu();
+    void LogNeu();
+    void logRead(LogTail::Read read);
     void finishRefresh();
     void FormResize();
     int32_t secondOfDay() const;
@@ -76,7 +78,9 @@ private:
     class GridTextWidth;
     std::unique_ptr<GridTextWidth> gridWidth_;
     QueueModel* queueRows_ = nullptr;
-    std::unique_ptr<LogTail> logTail_;
+    std::shared_ptr<LogTail> logTail_;  // used by one read at a time, on the reader's thread
+    QThreadPool logReader_;
+    bool logReading_ = false;
     QCheckBox* Auto = nullptr;
     QPushButton* Erneuer = nullptr;
     QLabel* Status = nullptr;

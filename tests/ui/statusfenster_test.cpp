@@ -53,6 +53,16 @@ private:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         control<QTabWidget>(w, "Seiten")->setCurrentIndex(1);
+        QTRY_VERIFY(idle(w));
+    }
+    // The log is read on a thread of its own; a refresh ends when the status says when.
+    static bool idle(TStatusfenster& w) {
+        return control<QLabel>(w, "Status")->text().endsWith(QStringLiteral(" erneuert."));
+    }
+    static void refreshLog(TStatusfenster& w) {
+        control<QLabel>(w, "Status")->setText(QString());
+        control<QPushButton>(w, "Erneuer")->click();
+        QTRY_VERIFY(idle(w) || control<QLabel>(w, "Status")->text() == "Lädt LogDatei.");
     }
     static int firstVisibleRow(TStatusfenster& w) {
         return control<QListView>(w, "LogAnzeige")->indexAt(QPoint(1, 1)).row();
@@ -193,7 +203,7 @@ void StatusfensterTest::firstVisibleLineKeptAcrossARefresh() {
     QCOMPARE(firstVisibleRow(*w), 500);
 
     writeLog(1200);
-    control<QPushButton>(*w, "Erneuer")->click();
+    refreshLog(*w);
     QCOMPARE(list->model()->rowCount(), 1200);
     QTRY_COMPARE(firstVisibleRow(*w), 500);  // once the list has laid out its new lines
     QCOMPARE(list->model()->index(500, 0).data().toString(), QString("Zeile 500"));
@@ -213,10 +223,10 @@ void StatusfensterTest::aRefreshAddsTheNewLinesOnly() {
     connect(list->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
 
     appendToLog("vier\r\nfün");
-    control<QPushButton>(*w, "Erneuer")->click();
+    refreshLog(*w);
     QCOMPARE(list->model()->rowCount(), 4);
     appendToLog("f\r\n");
-    control<QPushButton>(*w, "Erneuer")->click();
+    refreshLog(*w);
     QCOMPARE(list->model()->rowCount(), 5);
     QCOMPARE(list->model()->index(4, 0).data().toString(), QString("fünf"));
     QCOMPARE(inserted, 2);
@@ -224,7 +234,7 @@ void StatusfensterTest::aRefreshAddsTheNewLinesOnly() {
 
     std::rename((*temp_ / "Main.log").c_str(), (*temp_ / "Main V1.log").c_str());
     writeLog(2);
-    control<QPushButton>(*w, "Erneuer")->click();
+    refreshLog(*w);
     QCOMPARE(list->model()->rowCount(), 2);
     QCOMPARE(resets, 1);
 }
@@ -239,7 +249,7 @@ void StatusfensterTest::missingLogFileIsReportedAndTheListKept() {
     QVERIFY(dialogs_->shown().empty());
 
     std::remove((*temp_ / "Main.log").c_str());
-    control<QPushButton>(*w, "Erneuer")->click();
+    refreshLog(*w);
     const auto shown = dialogs_->shown();
     QCOMPARE(shown.size(), size_t{1});
     QVERIFY(shown[0].text.find(*temp_ / "Main.log") != std::string::npos);
@@ -250,7 +260,7 @@ void StatusfensterTest::missingLogFileIsReportedAndTheListKept() {
 
     // A new file in its place is shown at the next refresh.
     writeLog(3);
-    control<QPushButton>(*w, "Erneuer")->click();
+    refreshLog(*w);
     QCOMPARE(list->model()->rowCount(), 3);
 }
 

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     QuietDialogs dialogs;
     NoOtherWindows other;
     CountingProgress progress;
-    DesktopProgram program(clock, {dialogs, other, other, &progress, other});
+    DesktopProgram program(clock, {dialogs, other, other, &progress, other}, kDebugBuildTag);
     TStatusfenster status(program.core().queue(), home, clock, dialogs);
     QObject::connect(&program.events(), &CoreEvents::queueChangedSignal, &status,
                      &TStatusfenster::queueChanged);

@@ -1,8 +1,9 @@
 // The status window's log page shown from a log of about 50 MB (500,000 lines), then
-// refreshed after 10,000 more lines each round: how long until the lines are shown, and the
-// longest time a logging thread waits for the log guard meanwhile. Targets: shown in under
-// 1 s, a refresh in under 50 ms, the guard never waited for by the window.
+// refreshed after 10,000 more lines each round: how long until the lines are shown, the
+// longest the GUI thread is busy at a time meanwhile, and the longest time a logging thread
+// waits for the log guard. Targets: shown in under 1 s, busy under 50 ms, no guard waits.
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -85,20 +86,35 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     auto* pages = window.findChild<QTabWidget*>("Seiten");
     auto* erneuer = window.findChild<QPushButton*>("Erneuer");
+    auto* status = window.findChild<QLabel*>("Status");
+    // The log is read on a thread of its own: a refresh is done when the status says when,
+    // and meanwhile the GUI thread's longest time away from its events is kept.
+    const auto untilRefreshed = [&] {
+        double longest = 0;
+        while (!status->text().endsWith(" erneuert.")) {
+            const auto before = Clock::now();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            longest = std::max(longest, millisecondsSince(before));
+        }
+        return longest;
+    };
 
     GuardProbe probe;
     double worstShow = 0;
     double worstGuard = 0;
+    double worstBusy = 0;
     for (int round = 0; round < rounds; ++round) {
         probe.takeLongest();
         const std::clock_t cpuStart = std::clock();
         const auto start = Clock::now();
+        status->clear();
         if (round == 0) {
             pages->setCurrentIndex(1);  // the first showing of the page
         } else {
             writeLog(home + "Main.log", 10000, lines + (round - 1) * 10000);
             erneuer->click();
         }
+        const double busiest = untilRefreshed();
         window.repaint();
         const double shown = millisecondsSince(start);
         // Processor time of the whole program, the probe's few takes included: on a busy
@@ -106,14 +122,16 @@ int main(int argc, char** argv) {
         const double cpu = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         const double guard = probe.takeLongest();
         std::printf(
-            "round %d: shown after %.0f ms (%.0f ms processor time), log guard waited for "
-            "at most %.1f ms\n",
-            round + 1, shown, cpu, guard);
+            "round %d: shown after %.0f ms (%.0f ms processor time), GUI thread busy at most "
+            "%.1f ms at a time, log guard waited for at most %.1f ms\n",
+            round + 1, shown, cpu, busiest, guard);
         worstShow = std::max(worstShow, shown);
+        worstBusy = std::max(worstBusy, busiest);
         worstGuard = std::max(worstGuard, guard);
     }
     std::printf(
-        "worst: shown after %.0f ms (target < 1000; a refresh < 50), guard waited %.1f ms\n",
-        worstShow, worstGuard);
+        "worst: shown after %.0f ms (target < 1000), GUI thread busy %.1f ms at a time (target "
+        "< 50), guard waited %.1f ms\n",
+        worstShow, worstBusy, worstGuard);
     return 0;
 }

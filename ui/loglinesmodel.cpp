@@ -1,55 +1,60 @@
 #include "ui/loglinesmodel.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tandrel {
 
-// starts_ ends with the end of the bytes indexed so far; from there on every line gets its
-// start, and the end is put back after them.
-void LogLinesModel::indexLines(size_t from) {
-    if (!starts_.empty()) starts_.pop_back();
-    const char* const begin = bytes_.data();
-    const char* const end = begin + bytes_.size();
-    for (const char* line = begin + from; line < end;) {
-        starts_.push_back(static_cast<size_t>(line - begin));
+LogLinesModel::Piece LogLinesModel::indexed(std::string bytes) {
+    Piece piece{std::move(bytes), {}};
+    const char* const begin = piece.bytes.data();
+    const char* const end = begin + piece.bytes.size();
+    for (const char* line = begin; line < end;) {
+        piece.starts.push_back(static_cast<size_t>(line - begin));
         const void* newline = std::memchr(line, '\n', static_cast<size_t>(end - line));
         line = newline ? static_cast<const char*>(newline) + 1 : end;
     }
-    starts_.push_back(bytes_.size());
+    piece.starts.push_back(static_cast<size_t>(piece.bytes.size()));
+    return piece;
 }
 
-void LogLinesModel::setBytes(std::string bytes) {
+void LogLinesModel::setLines(Piece piece) {
     beginResetModel();
-    bytes_ = std::move(bytes);
-    starts_.clear();
-    indexLines(0);
+    pieces_.clear();
+    firstRows_.clear();
+    rows_ = 0;
+    if (piece.starts.size() > 1) {
+        rows_ = static_cast<int>(piece.starts.size() - 1);
+        firstRows_.push_back(0);
+        pieces_.push_back(std::move(piece));
+    }
     endResetModel();
 }
 
-void LogLinesModel::appendBytes(const std::string& bytes) {
-    if (bytes.empty()) return;
-    const size_t from = bytes_.size();
-    const int first = rowCount();
-    int added = 0;
-    for (char c : bytes) added += c == '\n';
-    if (bytes.back() != '\n') ++added;
-    beginInsertRows(QModelIndex(), first, first + added - 1);
-    bytes_ += bytes;
-    indexLines(from);
+void LogLinesModel::appendLines(Piece piece) {
+    if (piece.starts.size() < 2) return;
+    const int added = static_cast<int>(piece.starts.size() - 1);
+    beginInsertRows(QModelIndex(), rows_, rows_ + added - 1);
+    firstRows_.push_back(rows_);
+    pieces_.push_back(std::move(piece));
+    rows_ += added;
     endInsertRows();
 }
 
 int LogLinesModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || starts_.empty()) return 0;
-    return static_cast<int>(starts_.size() - 1);
+    return parent.isValid() ? 0 : rows_;
 }
 
 QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) return {};
-    const size_t begin = starts_[static_cast<size_t>(index.row())];
-    size_t end = starts_[static_cast<size_t>(index.row()) + 1];
-    while (end > begin && (bytes_[end - 1] == '\n' || bytes_[end - 1] == '\r')) --end;
-    return QString::fromUtf8(bytes_.data() + begin, static_cast<qsizetype>(end - begin));
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rows_) return {};
+    const auto after = std::upper_bound(firstRows_.begin(), firstRows_.end(), index.row());
+    const size_t at = static_cast<size_t>(after - firstRows_.begin()) - 1;
+    const Piece& piece = pieces_[at];
+    const size_t line = static_cast<size_t>(index.row() - firstRows_[at]);
+    const size_t begin = piece.starts[line];
+    size_t end = piece.starts[line + 1];
+    while (end > begin && (piece.bytes[end - 1] == '\n' || piece.bytes[end - 1] == '\r')) --end;
+    return QString::fromUtf8(piece.bytes.data() + begin, static_cast<qsizetype>(end - begin));
 }
 
 }  // namespace tandrel

@@ -192,13 +192,15 @@ void TStatusfenster::LogNeu() {
     Aktuell = secondOfDay();
     logReading_ = true;
     logReader_.start([this, tail = logTail_] {
-        auto read = std::make_shared<LogTail::Read>(tail->readNew());
+        LogTail::Read read = tail->readNew();
+        auto lines =
+            std::make_shared<LogLinesModel::Piece>(LogLinesModel::indexed(std::move(read.bytes)));
         QMetaObject::invokeMethod(
-            this, [this, read] { logRead(std::move(*read)); }, Qt::QueuedConnection);
+            this, [this, read, lines] { logRead(read, std::move(*lines)); }, Qt::QueuedConnection);
     });
 }
 
-void TStatusfenster::logRead(LogTail::Read read) {
+void TStatusfenster::logRead(const LogTail::Read& read, LogLinesModel::Piece lines) {
     logReading_ = false;
     setStatus(QStringLiteral("Lädt LogDatei."));
     if (read.error != 0) {
@@ -207,13 +209,13 @@ void TStatusfenster::logRead(LogTail::Read read) {
         return;
     }
     if (!read.restarted) {
-        logLines_->appendBytes(read.bytes);
+        logLines_->appendLines(std::move(lines));
         finishRefresh();
         return;
     }
     const QModelIndex top = LogAnzeige->indexAt(QPoint(1, 1));
     const int firstVisible = top.isValid() ? top.row() : 0;
-    logLines_->setBytes(std::move(read.bytes));
+    logLines_->setLines(std::move(lines));
     if (logLines_->rowCount() > 0) {
         const int row = std::min(firstVisible, logLines_->rowCount() - 1);
         LogAnzeige->scrollTo(logLines_->index(row), QAbstractItemView::PositionAtTop);

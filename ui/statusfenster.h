@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/dialogs.h"
 #include "support/logtail.h"
+#include "ui/loglinesmodel.h"
 
 class QCheckBox;
 class QLabel;
@@ -22,7 +23,6 @@ class QTimer;
 
 namespace tandrel {
 
-class LogLinesModel;
 class QueueModel;
 
 // The status window: the execution queue and the log file, refreshed by hand or at an
@@ -55,7 +55,7 @@ private:
     void AutoClick();
     void Vorgaenge();
     void LogNeu();
-    void logRead(LogTail::Read read);
+    void logRead(const LogTail::Read& read, LogLinesModel::Piece lines);
     void finishRefresh();
     void FormResize();
     int32_t secondOfDay() const;

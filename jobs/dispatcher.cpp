@@ -56,6 +56,7 @@ void TandrelCore::AuftraegePruefen() {
         }
     } while (dispatchAgain_);
     dispatching_ = false;
+    ctx_.observer.queueChanged();
 }
 
 // The first request whose pair is not running; none when a waiting timed entry comes first.
@@ -192,7 +193,6 @@ void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
         log(9, "Liste:  Unbekanntes Threadende empfangen");
     }
     AuftraegePruefen();
-    ctx_.observer.queueChanged();
     // Only the step into 7 ends the session: once a request has passed, later run ends must
     // not end a session that went on after all (another program refused its end).
     const int32_t before = Shutdownstatus;

@@ -38,7 +38,6 @@ void TandrelCore::VorgangsTimerTimer() {
     const auto waiting = ErsterListe.firstWaiting();
     armAt(waiting != ErsterListe.end() ? *waiting : ErsterListe.back());
     AuftraegePruefen();
-    ctx_.observer.queueChanged();
 }
 
 // The due entry becomes a request when its weekday matches and runs by time are on; its time

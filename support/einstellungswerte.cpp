@@ -74,11 +74,11 @@ std::string markerFilePath(const std::string& backupFolder) {
     return withSlash(backupFolder) + kMarkerFile;
 }
 
-void loadEinstellungen(const std::string& folder, const std::string& buildTag,
-                       EinstellungenWerte& w) {
+IniResult loadEinstellungen(const std::string& folder, const std::string& buildTag,
+                            EinstellungenWerte& w) {
     const std::string home = withSlash(folder);
     MainSettings s;
-    readMainSettings(home, s);
+    const IniResult read = readMainSettings(home, s);
     w.Datei = s.Log.LDat.value_or(home + kDialogLogName);
     w.LogLev = std::min(s.Log.LLev, highestLogLevel(buildTag));
     w.LogWarn = s.Log.LWarn;
@@ -103,6 +103,7 @@ void loadEinstellungen(const std::string& folder, const std::string& buildTag,
     w.Dateiablage = s.SyncDirData;
     w.SyncVerz = s.SyncDir.value_or(home);
     w.SSync = s.SofortSync;
+    return read;
 }
 
 // The keys in the order the dialog has always written them.

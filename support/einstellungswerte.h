@@ -43,9 +43,9 @@ struct EinstellungenWerte {
 int32_t highestLogLevel(const std::string& buildTag);
 
 // The controls' values for what Main.sda in folder holds (a file that cannot be read shows
-// the defaults). SLVAnz is not in the file and stays as it was.
-void loadEinstellungen(const std::string& folder, const std::string& buildTag,
-                       EinstellungenWerte& werte);
+// the defaults, and the result says why). SLVAnz is not in the file and stays as it was.
+IniResult loadEinstellungen(const std::string& folder, const std::string& buildTag,
+                            EinstellungenWerte& werte);
 
 // Writes every key of the dialog into folder + "Main.sda" in one replace: all or none. The
 // message names the file and the reason.

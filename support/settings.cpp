@@ -39,18 +39,11 @@ double waitingDays(int32_t wartezeit, int32_t unit) {
     return wartezeit / kPerDay[unit];
 }
 
-// A deletion policy this program does not know deletes nothing, as such a value always did;
-// the nearest known one could delete or move away files nobody asked to.
-int8_t deletionPolicy(const IniFile& ini) {
-    const int32_t policy = ini.readInteger(Loeschen.section, Loeschen.key, Loeschen.fallback);
-    return static_cast<int8_t>(policy >= Loeschen.low && policy <= Loeschen.high ? policy : 2);
-}
-
 RunSettings readRunSettings(const IniFile& ini, const std::string& folder) {
     RunSettings s;
     s.WarnungZeigen = !readSetting(ini, Warnungen);
     s.FehlerZeigen = !readSetting(ini, Fehler);
-    s.LoeschArt = deletionPolicy(ini);
+    s.LoeschArt = static_cast<int8_t>(readSetting(ini, Loeschen));
     s.LoeschVerz = readSetting(ini, LoeschenWohin, folder);
     s.AnzahlSyncWert = static_cast<int8_t>(readSetting(ini, AnzSync));
     s.BootOK = readSetting(ini, Boot);

@@ -17,6 +17,8 @@ const std::vector<AnySetting>& mainSdaKeys() {
 }
 
 int32_t clampSetting(const IntSetting& setting, int32_t value) {
+    if (value >= setting.low && value <= setting.high) return value;
+    if (setting.beyond != IntSetting::kNearest) return setting.beyond;
     return std::clamp(value, setting.low, setting.high);
 }
 

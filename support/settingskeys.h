@@ -12,11 +12,16 @@ namespace tandrel {
 // The keys of Main.sda with their types, defaults and ranges, so that every reader and
 // writer names a key in one place.
 struct IntSetting {
+    static constexpr int32_t kNearest = INT32_MIN;
+
     const char* section;
     const char* key;
     int32_t fallback;  // read when the key is missing or not a number
-    int32_t low;       // the values the program offers or acts on; a value beyond them
-    int32_t high;      // reads as the nearest of them
+    int32_t low;       // the values the program offers or acts on
+    int32_t high;
+    // What a value beyond them reads as: the nearest of them, or where the nearest would act
+    // harder than the program ever did on such a value, the mild one it did act on.
+    int32_t beyond = kNearest;
 };
 
 struct BoolSetting {
@@ -47,8 +52,9 @@ constexpr IntSetting Version{kAllgemein, "Version", 1, 1, 1};
 constexpr TextSetting LDat{kAllgemein, "LDat", "Main.log"};
 constexpr IntSetting LLev{kAllgemein, "LLev", 0, 0, 9};
 constexpr BoolSetting LWarn{kAllgemein, "LWarn", true};
-constexpr IntSetting LArt{kAllgemein, "LArt", 0, 0, 6};
-constexpr IntSetting LAnz{kAllgemein, "LAnz", 0, 0, 10};
+// An unknown rotation mode rotates nothing; archives above the dialog's 10 are kept.
+constexpr IntSetting LArt{kAllgemein, "LArt", 0, 0, 6, 0};
+constexpr IntSetting LAnz{kAllgemein, "LAnz", 0, 0, kIntMax};
 constexpr BoolSetting Hint{kAllgemein, "Hint", true};
 constexpr IntSetting MaxP{kAllgemein, "MaxP", 0, 0, kIntMax};
 
@@ -65,7 +71,8 @@ constexpr TextSetting SyncDir{kData, "SyncDir", ""};
 constexpr BoolSetting SofortSync{kData, "SofortSync", true};
 constexpr BoolSetting Warnungen{kData, "Warnungen", false};
 constexpr BoolSetting Fehler{kData, "Fehler", false};
-constexpr IntSetting Loeschen{kData, "Loeschen", 1, 1, 3};
+// An unknown deletion policy deletes nothing.
+constexpr IntSetting Loeschen{kData, "Loeschen", 1, 1, 3, 2};
 constexpr TextSetting LoeschenWohin{kData, "LoeschenWohin", "Loesch"};
 constexpr IntSetting AnzSync{kData, "AnzSync", 1, 1, 5};
 
@@ -78,7 +85,8 @@ constexpr IntSetting IdleZeit{kHauptprogramm, "IdleZeit", 5, 2, 15};
 // Milliseconds; the dialog offers 0 to 10 seconds and stores seconds x 1000 + 1.
 constexpr IntSetting Haltezeit{kHauptprogramm, "Haltezeit", 1, 1, 10001};
 constexpr IntSetting Wartezeit{kHauptprogramm, "Wartezeit", 0, 0, 60};
-constexpr IntSetting WartezeitE{kHauptprogramm, "WartezeitE", 0, 0, 2};
+// An unknown unit counts the waiting time in minutes, the shortest.
+constexpr IntSetting WartezeitE{kHauptprogramm, "WartezeitE", 0, 0, 2, 0};
 
 constexpr IntSetting Anzahl{kStart, "Anzahl", 0, 0, kIntMax};
 

@@ -381,7 +381,7 @@ void TEinstellungen::buildButtons() {
 
 void TEinstellungen::FormCreate() {
     EinstellungenWerte w = werte();
-    loadEinstellungen(folder_, buildTag_, w);
+    loaded_ = loadEinstellungen(folder_, buildTag_, w);
     showWerte(w);
     DateiablageClick();
     AnzahlSyncChange();
@@ -447,15 +447,21 @@ EinstellungenWerte TEinstellungen::werte() const {
 }
 
 // A failed save keeps the dialog open with the edits, so that the user can mend and retry.
+// The backup folder comes first: when it cannot be made, Main.sda stays as it was. Values
+// shown for a file that could not be read are defaults, never written over the real ones.
 void TEinstellungen::JaClick() {
-    const EinstellungenWerte w = werte();
-    if (const IniResult saved = saveEinstellungen(folder_, w); !saved) {
-        dialogs_.showError("Fehler", "Einstellungen nicht gespeichert:\r" + saved.message);
+    if (!loaded_) {
+        dialogs_.showError("Fehler", "Einstellungen nicht gespeichert:\r" + loaded_.message);
         return;
     }
+    const EinstellungenWerte w = werte();
     if (const IniResult prepared = prepareBackupFolder(w, log_); !prepared) {
         dialogs_.showError("Fehler", "Die Einstellungen wurden nicht vollständig gespeichert.\r" +
                                          prepared.message);
+        return;
+    }
+    if (const IniResult saved = saveEinstellungen(folder_, w); !saved) {
+        dialogs_.showError("Fehler", "Einstellungen nicht gespeichert:\r" + saved.message);
         return;
     }
     accept();
@@ -482,7 +488,9 @@ void TEinstellungen::done(int result) {
     emit settingsClosed();
 }
 
+// A file that could not be read last time may be readable now.
 void TEinstellungen::showEvent(QShowEvent* event) {
+    if (!loaded_) FormCreate();
     QDialog::showEvent(event);
     Ja->setFocus();
 }

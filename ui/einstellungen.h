@@ -66,6 +66,7 @@ private:
     void buildButtons();
 
     void FormCreate();
+    IniResult loaded_;  // the last load: values of a file that could not be read are not saved
     void showWerte(const EinstellungenWerte& w);
     void JaClick();
     void AbbruchClick();

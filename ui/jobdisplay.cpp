@@ -10,14 +10,16 @@
 
 namespace tandrel {
 
-// The job files anew, the first one selected, then its pairs.
+// The job files anew, the first one selected, then its pairs. Both models let go of what
+// the core removed before anything else may run queued calls (a question about the log).
 void TTandrel::Vorgaengezeichnen() {
-    log_.MainLog(9, "Haupt:  VorgaengeZeichnen");
     {
         const QSignalBlocker quiet(Vorgaenge->selectionModel());
         jobFiles_->reload();
+        pairs_->reload();
         Vorgaenge->setCurrentIndex(jobFiles_->index(0, 0));
     }
+    log_.MainLog(9, "Haupt:  VorgaengeZeichnen");
     Tabellezeichnen();
 }
 
@@ -43,9 +45,12 @@ void TTandrel::Tabellezeichnen() {
 // A run started or ended: its row, and the status panel when it describes that pair.
 void TTandrel::pairChanged(const TVergleichThread& pair) {
     const int row = pairs_->pairChanged(pair);
-    if (row < 0 || row + 1 != RowOld) return;
-    RowOld = -1;
-    AnzeigeSetzen(row + 1);
+    if (row < 0) return;
+    if (row + 1 == RowOld) {
+        RowOld = -1;
+        AnzeigeSetzen(row + 1);
+    }
+    log_.MainLog(9, "Haupt:  Tabelle gezeichnet");
 }
 
 void TTandrel::AnzeigeSelectCell(int row) {

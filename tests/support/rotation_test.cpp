@@ -84,8 +84,8 @@ TEST_F(RotationTest, ArchivesAreShiftedAndTheOldestDropped) {
         {1, {"Tag 4"}, "Main V7.log"},
         {3, {"Tag 4", "Tag 3", "Tag 2"}, "Main V7.log"},
         {10, {"Tag 4", "Tag 3", "Tag 2", "Tag 1", "startet"}, nullptr},
-        // Reads as 10, the most the setting keeps.
-        {2147483647, {"Tag 4", "Tag 3", "Tag 2", "Tag 1", "startet"}, nullptr},
+        // More than the dialog offers: every archive is kept and shifted.
+        {2147483647, {"Tag 4", "Tag 3", "Tag 2", "Tag 1", "startet"}, "Main V12.log"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(dir.path());

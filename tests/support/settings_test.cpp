@@ -131,8 +131,13 @@ TEST(MainSettings, WaitingTimeUnits) {
         const char* unit;
         double expected;
     } cases[] = {
-        {"0", 30.0 / 1440}, {"1", 30.0 / 24},    {"2", 30.0},
-        {"3", 30.0},        {"-1", 30.0 / 1440}, {"x", 30.0 / 1440},
+        {"0", 30.0 / 1440},
+        {"1", 30.0 / 24},
+        {"2", 30.0},
+        // An unknown unit is the shortest, not days: a pair is never held back for a month.
+        {"3", 30.0 / 1440},
+        {"-1", 30.0 / 1440},
+        {"x", 30.0 / 1440},
     };
     for (const auto& c : cases) {
         const MainSettings s = readFrom(
@@ -142,7 +147,8 @@ TEST(MainSettings, WaitingTimeUnits) {
 }
 
 // Every reader gets a number held to its key's range: below it the lowest value, above it the
-// highest, and for a text that is no number the key's default.
+// highest, except where that would act harder than such a value ever did (deletion policy,
+// rotation mode, waiting unit), and for a text that is no number the key's default.
 TEST(MainSettings, ValuesOutsideTheirRangeReadAsTheNearestOneOrTheSafeOne) {
     TempDir dir;
     const struct {
@@ -167,6 +173,8 @@ TEST(MainSettings, ValuesOutsideTheirRangeReadAsTheNearestOneOrTheSafeOne) {
         {"[Hauptprogramm]\nIdleZeit=1\n", [](auto& s) { return s.IdleZeit; }, 2},
         {"[Allgemein]\nLLev=12\n", [](auto& s) { return s.Log.LLev; }, 9},
         {"[Allgemein]\nLArt=-1\n", [](auto& s) { return s.Log.LArt; }, 0},
+        {"[Allgemein]\nLArt=9\n", [](auto& s) { return s.Log.LArt; }, 0},  // no rotation
+        {"[Allgemein]\nLAnz=40\n", [](auto& s) { return s.Log.LAnz; }, 40},
         {"[Allgemein]\nLAnz=3x\n", [](auto& s) { return s.Log.LAnz; }, 0},
         {"[Data]\nSyncDirData=7\n", [](auto& s) { return s.SyncDirData; }, 2},
         {"[Form]\nPosS=-1\n", [](auto& s) { return s.PosS; }, 0},

@@ -95,15 +95,27 @@ TEST(SettingKeys, NumbersReadHeldToTheirRange) {
         const char* stored;
         int32_t read;
     } cases[] = {
-        {settingkeys::AnzSync, "0", 1},         {settingkeys::AnzSync, "9", 5},
-        {settingkeys::AnzSync, "3", 3},         {settingkeys::LLev, "12", 9},
-        {settingkeys::LArt, "-1", 0},           {settingkeys::LAnz, "0x3", 3},
-        {settingkeys::LAnz, "3x", 0},           {settingkeys::BootZeit, "1", 5},
-        {settingkeys::BootZeit, "", 5},         {settingkeys::IdleZeit, "99", 15},
-        {settingkeys::Haltezeit, "2001", 2001}, {settingkeys::Haltezeit, "0", 1},
-        {settingkeys::Wartezeit, "$FF", 60},    {settingkeys::WartezeitE, "3", 2},
-        {settingkeys::Loeschen, "300", 3},      {settingkeys::SyncDirData, "x", 0},
-        {settingkeys::PosS, " \"1\" ", 1},      {settingkeys::Hoehe, "-7", -7},
+        {settingkeys::AnzSync, "0", 1},
+        {settingkeys::AnzSync, "9", 5},
+        {settingkeys::AnzSync, "3", 3},
+        {settingkeys::LLev, "12", 9},
+        {settingkeys::LArt, "-1", 0},
+        {settingkeys::LAnz, "0x3", 3},
+        {settingkeys::LAnz, "3x", 0},
+        {settingkeys::BootZeit, "1", 5},
+        {settingkeys::BootZeit, "", 5},
+        {settingkeys::IdleZeit, "99", 15},
+        {settingkeys::Haltezeit, "2001", 2001},
+        {settingkeys::Haltezeit, "0", 1},
+        {settingkeys::Wartezeit, "$FF", 60},
+        {settingkeys::WartezeitE, "3", 0},
+        {settingkeys::Loeschen, "300", 2},
+        {settingkeys::Loeschen, "0", 2},
+        {settingkeys::LArt, "7", 0},
+        {settingkeys::LAnz, "25", 25},
+        {settingkeys::SyncDirData, "x", 0},
+        {settingkeys::PosS, " \"1\" ", 1},
+        {settingkeys::Hoehe, "-7", -7},
     };
     for (const auto& c : cases) {
         writeFile(dir / "Main.sda", std::string("[") + c.setting.section + "]\n" + c.setting.key +

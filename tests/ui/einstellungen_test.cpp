@@ -138,7 +138,7 @@ void EinstellungenTest::badValuesShowClampedAndOkWritesValidValues() {
               "WartezeitE=5\n");
     auto d = dialog();
     QCOMPARE(control<QComboBox>(*d, "LogLev")->currentIndex(), 7);
-    QCOMPARE(control<QComboBox>(*d, "Logrotieren")->currentIndex(), 6);
+    QCOMPARE(control<QComboBox>(*d, "Logrotieren")->currentIndex(), 0);  // unknown: none
     QCOMPARE(control<QSpinBox>(*d, "LogAnz")->value(), 0);
     QVERIFY(control<QCheckBox>(*d, "LogWarn")->isChecked());
     QVERIFY(radio(*d, "Letzte Position &merken")->isChecked());
@@ -150,7 +150,7 @@ void EinstellungenTest::badValuesShowClampedAndOkWritesValidValues() {
     QCOMPARE(control<QSpinBox>(*d, "ZeitLeerlauf")->value(), 5);
     QCOMPARE(control<QSpinBox>(*d, "ZeitShut")->value(), 2);
     QCOMPARE(control<QSpinBox>(*d, "ZeitWarte")->value(), 60);
-    QCOMPARE(control<QComboBox>(*d, "EinheitWarte")->currentIndex(), 2);
+    QCOMPARE(control<QComboBox>(*d, "EinheitWarte")->currentIndex(), 0);  // unknown: minutes
 
     control<QPushButton>(*d, "Ja")->click();
     const IniFile ini(dir("Main.sda"));
@@ -160,7 +160,7 @@ void EinstellungenTest::badValuesShowClampedAndOkWritesValidValues() {
         int32_t value;
     } expected[] = {
         {"Allgemein", "LLev", 7},
-        {"Allgemein", "LArt", 6},
+        {"Allgemein", "LArt", 0},
         {"Allgemein", "LAnz", 0},
         {"Form", "PosS", 1},
         {"Data", "AnzSync", 1},
@@ -170,7 +170,7 @@ void EinstellungenTest::badValuesShowClampedAndOkWritesValidValues() {
         {"Hauptprogramm", "IdleZeit", 5},
         {"Hauptprogramm", "Haltezeit", 2001},
         {"Hauptprogramm", "Wartezeit", 60},
-        {"Hauptprogramm", "WartezeitE", 2},
+        {"Hauptprogramm", "WartezeitE", 0},
     };
     for (const auto& e : expected) QCOMPARE(ini.readInteger(e.section, e.key, -99), e.value);
 }
@@ -529,8 +529,9 @@ void EinstellungenTest::okReplacesTheSettingsFileOnce() {
     QVERIFY(fileExists(dir("Loesch/Sync.dat")));
 }
 
+// The dialog shows defaults for a file it could not read; they never go over the real values.
 void EinstellungenTest::refusedSettingsWriteIsReportedAndTheDialogStaysOpen() {
-    // A folder in the place of the settings file refuses every write, also for root.
+    // A folder in the place of the settings file can be neither read nor written, also by root.
     std::filesystem::create_directory(dir("Main.sda"));
     auto d = dialog();
     QSignalSpy closed(d.get(), &TEinstellungen::settingsClosed);
@@ -545,10 +546,17 @@ void EinstellungenTest::refusedSettingsWriteIsReportedAndTheDialogStaysOpen() {
     QCOMPARE(shown[0].title, std::string("Fehler"));
     QVERIFY(shown[0].text.rfind("Einstellungen nicht gespeichert:\r", 0) == 0);
     QVERIFY(shown[0].text.find(dir("Main.sda")) != std::string::npos);
-    QVERIFY(!fileExists(dir("Loesch")));  // the save stopped before the backup folder
+    QVERIFY(!fileExists(dir("Loesch")));  // refused before anything was made
 
-    // Mended, the same edits are saved and the dialog closes.
+    // Mended, the dialog shows the file's values when it is shown again, and saves edits.
     std::filesystem::remove(dir("Main.sda"));
+    writeFile(dir("Main.sda"), "[Hauptprogramm]\nBootZeit=44\n[Data]\nLoeschen=2\n");
+    d->hide();
+    d->show();
+    QCOMPARE(control<QSpinBox>(*d, "ZeitBoot")->value(), 44);
+    QVERIFY(control<QRadioButton>(*d, "SLNie")->isChecked());
+    control<QRadioButton>(*d, "SLVersch")->click();
+    control<QSpinBox>(*d, "ZeitBoot")->setValue(33);
     control<QPushButton>(*d, "Ja")->click();
     QCOMPARE(closed.count(), 1);
     QVERIFY(!d->isVisible());
@@ -558,6 +566,8 @@ void EinstellungenTest::refusedSettingsWriteIsReportedAndTheDialogStaysOpen() {
 
 void EinstellungenTest::unmakeableBackupFolderIsReportedWithItsPath() {
     writeFile(dir("Datei"), "im Weg");
+    writeFile(dir("Main.sda"), "[Data]\nLoeschen=2\n");
+    const std::string before = test::readFile(dir("Main.sda"));
     auto d = dialog();
     QSignalSpy closed(d.get(), &TEinstellungen::settingsClosed);
     control<QRadioButton>(*d, "SLVersch")->click();
@@ -567,8 +577,8 @@ void EinstellungenTest::unmakeableBackupFolderIsReportedWithItsPath() {
     const auto shown = dialogs_->shown();
     QCOMPARE(shown.size(), size_t{1});
     QVERIFY(shown[0].text.find(dir("Datei/Loesch/")) != std::string::npos);
-    // The keys are saved; the dialog stays open for another backup folder.
-    QCOMPARE(IniFile(dir("Main.sda")).readInteger("Data", "Loeschen", 0), 3);
+    // Nothing is saved: the dialog stays open for another backup folder.
+    QCOMPARE(test::readFile(dir("Main.sda")), before);
     QCOMPARE(closed.count(), 0);
     QVERIFY(d->isVisible());
 }

@@ -154,21 +154,27 @@ int32_t LogWriter::AnzP() const {
 void LogWriter::MainLog(int32_t log, const std::string& Text) {
     if (log > LogLevel_.load(std::memory_order_relaxed)) return;
 
-    if (Rotieren_ > 0) {
-        InUseHold hold(wait_);
-        const Rotation rotated = rotiere(Datei_);
-        const std::string problem = rotationProblem_;
-        hold.release();
-        if (rotated == Rotation::NoNewFile) reportRotationFailure();
-        if (rotated == Rotation::NotMoved) reportUnmovedLog(problem);
-    }
-
     // The line is put together before the guard is taken, to keep the hold short.
     const std::string line = FktLogText_ + "/(" + std::to_string(log) + ")" + Text + "\r\n";
     LogFailureAnswer answer = LogFailureAnswer::Retry;
+    bool rotationChecked = Rotieren_ <= 0;
     while (answer == LogFailureAnswer::Retry && WeiterLog_ && LogLevel_ > 0) {
         std::string stamp = logTimeStamp(clock_.now());
         InUseHold hold(wait_);
+        // Checked under the same hold as the write: no other thread's line comes between, so
+        // a file never outgrows its limit by more than one line. A failure is reported
+        // without the guard, before the line goes where the log is then.
+        if (!rotationChecked) {
+            rotationChecked = true;
+            const Rotation rotated = rotiere(Datei_);
+            if (rotated != Rotation::Done) {
+                const std::string problem = rotationProblem_;
+                hold.release();
+                if (rotated == Rotation::NoNewFile) reportRotationFailure();
+                if (rotated == Rotation::NotMoved) reportUnmovedLog(problem);
+                continue;
+            }
+        }
         if (hold.waits() > 0) stamp = logTimeStamp(clock_.now());
         const bool written = appendMessage(openLogFile(), stamp, line, Text.size(), hold.waits());
         if (!written) logFile_.close();  // opened again for the next line

@@ -277,13 +277,11 @@ namespace {
 TEST_F(RotationTest, LineOpenedBeforeAnotherThreadsRotationGoesToTheNewFile) {
     writeSettings("LLev=3\nLArt=1\n");
     log.Reset(dir.path(), 1);
-    // The outer line asks the clock once for its rotation check, then opens the file and
-    // asks again for its stamp: at that moment another line rotates the file.
+    // The outer line asks the clock for its stamp before it takes the guard: at that moment
+    // another line rotates the file. The outer line then checks and writes under one hold.
     clock.onNow = [&] {
-        clock.onNow = [&] {
-            clock.advanceSeconds(2 * 86400);
-            log.MainLog(1, "innen");
-        };
+        clock.advanceSeconds(2 * 86400);
+        log.MainLog(1, "innen");
     };
     log.MainLog(1, "aussen");
     EXPECT_EQ(readFile(dir / "Main V1.log").find("aussen"), std::string::npos);

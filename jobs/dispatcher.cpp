@@ -93,7 +93,12 @@ bool TandrelCore::dispatchOnce() {
     }
 
     const TDateTime now = ctx_.run.clock.now();
-    if (!(now - Settings.WarteZeit > pair->Letzte || entry->Zwang)) {
+    if (pair->Letzte > now && !entry->Zwang) {
+        // A clock that was ahead at the last run would hold every automatic run back until
+        // it passes that time again.
+        log(1, "Liste: Letzte Ausführung liegt in der Zukunft (" + systemDateTime(pair->Letzte) +
+                   "), Wartezeit gilt als erreicht: " + pair->VonDir + " - " + pair->NachDir);
+    } else if (!(now - Settings.WarteZeit > pair->Letzte || entry->Zwang)) {
         ErsterListe.remove(entry);
         log(6, "Liste:      Wartezeit für Ausführung nicht erreicht");
         log(8, "Liste:         Wartezeit wäre erreicht, wenn Ausführung vor: " +

@@ -246,6 +246,25 @@ TEST_F(DispatcherTest, TwoRequestsForOnePair) {
     }
 }
 
+// A last run dated after now (a clock that was ahead then) says so and holds back nothing;
+// the run's own end is the new last run.
+TEST_F(DispatcherTest, ALastRunInTheFutureHoldsNothingBack) {
+    settings("AnzSync=3\n", "Wartezeit=2\nWartezeitE=2\n");
+    const int64_t tomorrow = static_cast<int64_t>(clock.now()) + 1;
+    TVergleichThread& pair =
+        pairs(1, "Art=2\nAufrufT=" + std::to_string(tomorrow) + "\nAufrufS=3600\n").Paare.front();
+    ASSERT_GT(pair.Letzte, clock.now());
+    core.Auftraganhaengen(&pair, false);
+    EXPECT_EQ(running(), 1);
+    finishRuns();
+    EXPECT_EQ(count("(1)Liste: Letzte Ausführung liegt in der Zukunft (" +
+                    systemDateTime(tomorrow + 3600 / 86400.0) +
+                    "), Wartezeit gilt als erreicht: " + dir / "von1" + " - " + dir / "nach1"),
+              1);
+    EXPECT_EQ(count("(6)Liste:      Wartezeit für Ausführung nicht erreicht"), 0);
+    EXPECT_LE(pair.Letzte, clock.now());
+}
+
 TEST_F(DispatcherTest, RequestsDuringTheStartPhaseWait) {
     settings("AnzSync=2\n");
     core.FormCreate(false);

@@ -12,6 +12,7 @@
 #include "ui/mainwindow.h"
 #include "ui/qtmainthread.h"
 #include "ui/qttimer.h"
+#include "ui/wallclocktimer.h"
 
 namespace tandrel {
 
@@ -51,7 +52,7 @@ private:
     TTandrel window_;
     QtTimer timer1_;
     QtTimer timer2_;
-    QtTimer vorgangsTimer_;
+    WallClockTimer vorgangsTimer_;  // time points fall at wall-clock times
     TandrelCore core_;
 };
 

@@ -41,11 +41,13 @@ void TandrelCore::VorgangsTimerTimer() {
 }
 
 // The due entry becomes a request when its weekday matches and runs by time are on; its time
-// point's entry for the next day goes to the end of the queue.
+// point's next entry, the first after now, goes to the end of the queue. After days asleep
+// the time point runs once, not once for every day missed.
 void TandrelCore::turnIntoRequest(Ausfuehrliste::iterator due, TDateTime now) {
     due->Starte = true;
     due->Zwang = false;
-    const TAusfuehrliste next{due->Zeit + 1, due->Zeitpunkt, false, due->Vergleich, false};
+    TAusfuehrliste next{due->Zeit + 1, due->Zeitpunkt, false, due->Vergleich, false};
+    while (next.Zeit + kDueTolerance <= now) next.Zeit += 1;
     const int bit = weekdayBit(now);
     const bool dropped = !(due->Zeitpunkt->Tag & bit) || !Settings.TimeOK;
     if (dropped) ErsterListe.remove(due);

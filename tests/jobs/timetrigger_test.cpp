@@ -125,19 +125,19 @@ TEST_F(TimeTriggerTest, TwoTimePointsAtTheSameMinuteTakeTwoTicks) {
     finishRuns();
 }
 
-TEST_F(TimeTriggerTest, AfterAJumpOfDaysOneEntryIsTakenPerTick) {
+// Asleep from Monday morning to Thursday noon: Monday's entry runs once at waking, and the
+// next entry is Friday's, not three more of days gone by.
+TEST_F(TimeTriggerTest, AfterAJumpOfDaysATimePointRunsOnceAndItsNextIsAfterNow) {
     keepRequestsQueued();
     timed({{127, 10, 0}});
     at(kMonday + 3, 12, 0, 0);  // Thursday noon
     std::vector<int64_t> intervals;
-    for (int tick = 0; tick < 5; ++tick) {
+    for (int tick = 0; tick < 3; ++tick) {
         core.VorgangsTimerTimer();
         intervals.push_back(vorgangsTimer.interval());
     }
-    // Monday to Thursday are due by Thursday noon; Friday's entry is waited for.
-    EXPECT_THAT(intervals, ElementsAre(500, 500, 500, 22 * 3600 * 1000, 22 * 3600 * 1000));
-    EXPECT_THAT(queue(),
-                ElementsAre("R 14 10:00", "R 15 10:00", "R 16 10:00", "R 17 10:00", "T 18 10:00"));
+    EXPECT_THAT(intervals, ElementsAre(22 * 3600 * 1000, 22 * 3600 * 1000, 22 * 3600 * 1000));
+    EXPECT_THAT(queue(), ElementsAre("R 14 10:00", "T 18 10:00"));
 }
 
 TEST_F(TimeTriggerTest, AClockSetBackWaitsForTheEntryInsteadOfSpinning) {

@@ -120,6 +120,7 @@ void TandrelCore::loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int3
     if (millisecondsBetween(now, due) < 0) due += 1;
     ErsterListe.insertTimed(TAusfuehrliste{due, &zeitpunkt, false, &pair, false});
     log(9, "Haupt: Zeitpunkt eingetragen.");
+    if (zeitpunkt.Nachh) catchUpMissed(pair, zeitpunkt, due, now);
 }
 
 // Wakes the time triggers at the first waiting timed entry, if there is one.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "jobs/tandrelcore.h"
 #include "support/sharedflags.h"
@@ -113,6 +114,7 @@ void TandrelCore::openJobFile(const std::string& path) {
     if (!fileExists(path)) return;
     oeffnen(addJobFile(path));
     jobFilesChanged();
+    if (std::exchange(caughtUp_, false) && !Bootup) AuftraegePruefen();
 }
 
 void TandrelCore::openJobFileAndSync(const std::string& path) {

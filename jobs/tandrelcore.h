@@ -171,6 +171,8 @@ private:
     void runEnded(Vergleiche& run);
 
     void armAt(const TAusfuehrliste& entry);
+    void catchUpMissed(TVergleichThread& pair, const TZeitpunkt& zeitpunkt, TDateTime next,
+                       TDateTime now);
     void turnIntoRequest(Ausfuehrliste::iterator due, TDateTime now);
     bool endSessionAsChosen(int& choice);
     void startAction(const std::string& text);
@@ -179,6 +181,7 @@ private:
     std::vector<Vergleiche*> runs_;  // every run started and not yet ended
     bool dispatching_ = false;
     bool dispatchAgain_ = false;
+    bool caughtUp_ = false;  // a missed time point was requested while a job file loaded
 
     std::list<TVorgangsliste> ErsterVorgang;    // the job-file list, in load order
     Ausfuehrliste ErsterListe;                  // the execution queue

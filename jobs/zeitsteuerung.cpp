@@ -17,6 +17,25 @@ int weekdayBit(TDateTime value) {
 
 }  // namespace
 
+// A time point marked to be caught up that fell due after the pair's last run, while the
+// program was not running, is requested once as it is loaded. A pair that never ran has
+// missed nothing; a last run in the future says nothing about what was missed.
+void TandrelCore::catchUpMissed(TVergleichThread& pair, const TZeitpunkt& zeitpunkt, TDateTime next,
+                                TDateTime now) {
+    if (pair.Letzte <= 0 || pair.Letzte > now || !Settings.TimeOK) return;
+    TDateTime missed = next - 1;
+    for (int day = 0; day < 7 && !(zeitpunkt.Tag & weekdayBit(missed)); ++day) missed -= 1;
+    if (!(zeitpunkt.Tag & weekdayBit(missed)) || missed <= pair.Letzte) return;
+    const bool requested = std::any_of(ErsterListe.begin(), ErsterListe.end(), [&](const auto& e) {
+        return e.Starte && e.Vergleich == &pair;
+    });
+    if (requested) return;
+    log(4, "Haupt:  Verpasster Zeitpunkt wird nachgeholt (" + systemDateTime(missed) +
+               "): " + pair.VonDir + " - " + pair.NachDir);
+    ErsterListe.insertRequest(TAusfuehrliste{0, nullptr, true, &pair, false});
+    caughtUp_ = true;
+}
+
 void TandrelCore::VorgangsTimerTimer() {
     ctx_.VorgangsTimer.stop();
     log(8, "Liste: Zeitsteuerung prüft auf Auftrag");

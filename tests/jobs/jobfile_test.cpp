@@ -67,10 +67,15 @@ TEST_F(JobFileTest, LoadsPairsTimePointsAndTheirTimedEntries) {
     EXPECT_EQ(zwei.Letzte, 0);
     EXPECT_EQ(core.shownJobFile(), &file);
 
-    // 18:05 is still ahead today, 12:00 is past and due tomorrow.
-    ASSERT_EQ(core.queue().size(), 2u);
-    const TAusfuehrliste& first = *core.queue().begin();
-    const TAusfuehrliste& second = *std::next(core.queue().begin());
+    // 18:05 is still ahead today, 12:00 is past and due tomorrow. Yesterday's 18:05, marked
+    // to be caught up, fell due after the pair's last run: it is requested first.
+    ASSERT_EQ(core.queue().size(), 3u);
+    const TAusfuehrliste& caughtUp = *core.queue().begin();
+    EXPECT_TRUE(caughtUp.Starte);
+    EXPECT_FALSE(caughtUp.Zwang);
+    EXPECT_EQ(caughtUp.Vergleich, &eins);
+    const TAusfuehrliste& first = *std::next(core.queue().begin());
+    const TAusfuehrliste& second = *std::next(core.queue().begin(), 2);
     EXPECT_EQ(ms(first.Zeit), ms(encodeDateTime(2026, 12, 14, 18, 5, 0)));
     EXPECT_EQ(first.Zeitpunkt, &eins.AZeiten.front());
     EXPECT_FALSE(first.Starte);
@@ -84,6 +89,9 @@ TEST_F(JobFileTest, LoadsPairsTimePointsAndTheirTimedEntries) {
         ElementsAre(
             "(9)Haupt: Vorgang wird geöffnet.", "(9)Haupt: Einzelner Vorgang wird nun geöffnet.",
             "(9)Haupt: Einzelner Zeitpunkt wird gesetzt.", "(9)Haupt: Zeitpunkt eingetragen.",
+            "(4)Haupt:  Verpasster Zeitpunkt wird nachgeholt (" +
+                systemDateTime(encodeDateTime(2026, 12, 13, 18, 5, 0)) +
+                "): /quelle/eins - /ziel/eins",
             "(9)Haupt: Einzelner Zeitpunkt wird gesetzt.", "(9)Haupt: Zeitpunkt eingetragen.",
             "(9)Haupt: Einzelner Vorgang fertig geöffnet.",
             "(9)Haupt: Einzelner Vorgang fertig geöffnet.", "(9)Haupt: Vorgang ist geöffnet.",
@@ -256,7 +264,7 @@ TEST_F(JobFileTest, TheSameFileTwiceIsTwoIndependentJobFiles) {
     TVorgangsliste& b = load(path);
     EXPECT_NE(&a.Paare.front(), &b.Paare.front());
     EXPECT_EQ(core.jobFiles().size(), 2u);
-    EXPECT_EQ(core.queue().size(), 4u);
+    EXPECT_EQ(core.queue().size(), 6u);  // each with its caught-up request and two time points
     EXPECT_EQ(core.shownJobFile(), &b);
 }
 

@@ -140,6 +140,47 @@ TEST_F(TimeTriggerTest, AfterAJumpOfDaysATimePointRunsOnceAndItsNextIsAfterNow) 
     EXPECT_THAT(queue(), ElementsAre("R 14 10:00", "T 18 10:00"));
 }
 
+// Loaded on Monday at noon: a time point marked to be caught up that fell due after the
+// pair's last run, while the program was not running, is requested once.
+TEST_F(TimeTriggerTest, AMissedTimePointMarkedToBeCaughtUpRunsOnceAtLoading) {
+    struct Case {
+        const char* name;
+        int tag;
+        int nachholen;
+        double lastRun;  // days before Monday noon; 0: never ran
+        bool caughtUp;
+    };
+    const Case cases[] = {
+        {"missed this morning", 127, 1, 1.0, true},
+        {"missed on Saturday only", 32, 1, 3.0, true},
+        {"not marked", 127, 0, 1.0, false},
+        {"ran after it", 127, 1, 0.05, false},
+        {"never ran", 127, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeAllJobFiles();
+        keepRequestsQueued();
+        writeFile(dir / "Main.log", "");
+        at(kMonday, 12, 0, 0);
+        const TDateTime last = c.lastRun == 0 ? 0 : clock.now() - c.lastRun;
+        const auto day = static_cast<int64_t>(last);
+        const auto second = static_cast<int64_t>((last - static_cast<double>(day)) * 86400 + 0.5);
+        std::filesystem::create_directories(dir / "von");
+        load(jobFile("nach.kvd",
+                     "[Allgemein]\nAnzahl=1\nVersion=2\n[Vorgang 1]\nHerkunft=" + dir / "von" +
+                         "\nZiel=" + dir / "nach" + "\nArt=2\nZeiten=1\nAufrufT=" +
+                         std::to_string(day) + "\nAufrufS=" + std::to_string(second) +
+                         "\n[Zeit V1 Z1]\nTag=" + std::to_string(c.tag) +
+                         "\nStunde=10\nMinute=0\nNachholen=" + std::to_string(c.nachholen) + "\n"));
+        const size_t requests = std::count_if(core.queue().begin(), core.queue().end(),
+                                              [](const TAusfuehrliste& e) { return e.Starte; });
+        EXPECT_EQ(requests, c.caughtUp ? 1u : 0u);
+        EXPECT_EQ(logLines("Haupt:  Verpasster Zeitpunkt wird nachgeholt").size(),
+                  c.caughtUp ? 1u : 0u);
+    }
+}
+
 TEST_F(TimeTriggerTest, AClockSetBackWaitsForTheEntryInsteadOfSpinning) {
     timed({{127, 10, 0}});
     at(kMonday - 2, 10, 0, 0);

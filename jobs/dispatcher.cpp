@@ -37,8 +37,11 @@ void TandrelCore::Auftraganhaengen(TVergleichThread* Auftrag, bool ZwangOK) {
     if (!Auftrag) return;
     log(9, "Liste: Auftrag wird eingefügt.");
     ErsterListe.insertRequest(TAusfuehrliste{0, nullptr, true, Auftrag, ZwangOK});
-    if (!Bootup) AuftraegePruefen();
-    ctx_.observer.queueChanged();
+    // A dispatch round tells of the queue itself.
+    if (Bootup)
+        ctx_.observer.queueChanged();
+    else
+        AuftraegePruefen();
 }
 
 // Runs again after a dropped request and after a start below the limit, as long as there

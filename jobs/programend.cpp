@@ -25,7 +25,7 @@ void TandrelCore::FormClose() {
     log(8, "Haupt:  Programm beenden");
     log(9, "Haupt:  InI allgemein zurückschreiben");
     WindowGeometry written = Geometry;
-    if (written.PosY >= 10000) {
+    if (written.PosY >= kParked) {
         written.PosY = NTop;
         written.PosX = NLeft;
     }

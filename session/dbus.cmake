@@ -1,0 +1,1 @@
+# The session manager, the desktop portal and logind over D-Bus.

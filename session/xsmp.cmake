@@ -1,0 +1,1 @@
+# XSMP, spoken through libSM and ICE.

@@ -1,0 +1,1 @@
+# Stand-in D-Bus services on a private bus.

@@ -1,0 +1,1 @@
+# XSMP against stand-in and real session managers.

@@ -56,6 +56,8 @@ public:
     static constexpr int8_t kMaxDateiVersion = 2;
     // The place a parked window has as far as the end writes are concerned.
     static constexpr int32_t kParked = 10000;
+    // How long the end of the program or of the session waits for runs to stop.
+    static constexpr std::chrono::milliseconds kStopBound{5000};
 
     explicit TandrelCore(const CoreContext& context);
     TandrelCore(const TandrelCore&) = delete;
@@ -121,11 +123,20 @@ public:
     // parked) and, when chosen, SyncDir to Main.sda.
     void FormClose();
 
-    // The end of the session; true lets it go on.
-    bool WMQueryEndSession();
+    // The end of the session; true lets it go on. A mechanism that cannot refuse asks with
+    // reach Bounded or None: the pairs for the end are started all the same, the shutdown
+    // window is not shown, and the program will not end the session itself; false then says
+    // that runs are going, which a delay can wait for.
+    bool WMQueryEndSession(HoldReach reach = HoldReach::Holds);
     void Timer2Timer();
     void Shutmedown();
-    void ShutsofortClick();
+    // Stops the runs, waiting up to bound, before it ends the session.
+    void ShutsofortClick(std::chrono::milliseconds bound = kStopBound);
+    // Whether runs going or the hold time keep the session end back: what inhibitions and
+    // delays of the session are held for.
+    bool holdsSessionEnd() const;
+    // The machine woke from sleep: time points that fell due meanwhile are looked at now.
+    void wokeUp();
 
     // What the windows, the command line and tests read.
     const std::list<TVorgangsliste>& jobFiles() const { return ErsterVorgang; }
@@ -175,6 +186,8 @@ private:
                        TDateTime now);
     void turnIntoRequest(Ausfuehrliste::iterator due, TDateTime now);
     bool endSessionAsChosen(int& choice);
+    bool queryUnheldEnd(HoldReach reach);
+    void queueRunsForEnd();
     void startAction(const std::string& text);
 
     CoreContext ctx_;

@@ -12,13 +12,6 @@
 
 namespace tandrel {
 
-namespace {
-
-// How long the program waits at its end for the runs to notice the stop request.
-constexpr std::chrono::milliseconds kStopBound{5000};
-
-}  // namespace
-
 QString TTandrel::editorPath() {
     return QCoreApplication::applicationDirPath() + "/TandrelEdit";
 }
@@ -100,7 +93,7 @@ void TTandrel::Beenden1Click() {
 void TTandrel::endProgram() {
     ending_ = true;
     if (beforeStop) beforeStop();
-    const bool runsEnded = !core_ || core_->stopAllRuns(kStopBound);
+    const bool runsEnded = !core_ || core_->stopAllRuns(TandrelCore::kStopBound);
     if (core_) core_->FormClose();
     trayIcon->hide();
     close();

@@ -159,7 +159,91 @@ TEST_F(ShutdownTest, TheImmediateButtonEndsTheSessionAndStopsTheInterception) {
     // The request it causes is not intercepted: nothing is queued and it passes.
     EXPECT_TRUE(core.WMQueryEndSession());
     EXPECT_EQ(core.runningCount(), 0);
-    EXPECT_TRUE(logged("(9)Haupt:  Kein Sync zum Herunterfahren erlaubt"));
+}
+
+TEST_F(ShutdownTest, TheImmediateButtonStopsTheRunsBeforeItEndsTheSessionOnce) {
+    pairs("Haltezeit=60001\n");
+    core.Auftraganhaengen(&second(), true);
+    EXPECT_FALSE(core.WMQueryEndSession());
+    ASSERT_EQ(core.runningCount(), 2);
+    display.shutdownChoice_ = 2;
+    core.ShutsofortClick(std::chrono::seconds(60));
+    EXPECT_EQ(core.runningCount(), 0);
+    EXPECT_TRUE(logged("(4)Haupt:  Vergleiche werden abgebrochen: 2"));
+    EXPECT_THAT(session.ended, ElementsAre(SessionEndMode::Abmelden));
+    EXPECT_EQ(core.shutdownState(), 7);
+    EXPECT_FALSE(timer2.enabled());
+    // The request the button causes passes; runs that end later end nothing a second time.
+    EXPECT_TRUE(core.WMQueryEndSession());
+    mainThread.runPending();
+    EXPECT_EQ(session.ended.size(), 1u);
+    // Should the session go on after all, the program still starts runs.
+    core.Auftraganhaengen(&second(), true);
+    EXPECT_EQ(core.runningCount(), 1);
+}
+
+TEST_F(ShutdownTest, AnEndThatCannotBeHeldRunsTheMarkedPairsButClaimsNoHold) {
+    struct Case {
+        HoldReach reach;
+        bool marked;
+        std::string line;  // empty: nothing to say
+    };
+    const Case cases[] = {
+        {HoldReach::Bounded, true,
+         "(1)Haupt:  Herunterfahren wird nur begrenzt aufgehalten, Vorgänge zum Herunterfahren "
+         "laufen, solange es wartet"},
+        {HoldReach::None, true,
+         "(1)Haupt:  Herunterfahren kann nicht aufgehalten werden, Vorgänge zum Herunterfahren "
+         "werden abgebrochen"},
+        {HoldReach::Bounded, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.reach) * 2 + c.marked);
+        restartCore();
+        display.calls.clear();
+        session.ended.clear();
+        pairs().Paare.front().AEnde = c.marked;
+        writeFile(dir / "Main.log", "");
+        // False while runs go: a delay waits for them.
+        EXPECT_EQ(core.WMQueryEndSession(c.reach), !c.marked);
+        EXPECT_EQ(core.runningCount(), c.marked ? 1 : 0);
+        EXPECT_EQ(core.shutdownState(), 7);
+        EXPECT_EQ(core.holdsSessionEnd(), c.marked);
+        EXPECT_FALSE(timer2.enabled());
+        EXPECT_THAT(display.calls, ::testing::Not(::testing::Contains("showShutdownWindow")));
+        EXPECT_THAT(display.calls, ::testing::Not(::testing::Contains("hideMainWindow")));
+        std::vector<std::string> levelOne = logLines();
+        std::erase_if(levelOne, [](const std::string& line) { return !line.starts_with("(1)"); });
+        if (c.line.empty()) {
+            EXPECT_THAT(levelOne, IsEmpty());
+        } else {
+            EXPECT_THAT(levelOne, ElementsAre(c.line));
+        }
+        // The session ends by itself: the program does not end it again.
+        finishRuns();
+        EXPECT_FALSE(core.holdsSessionEnd());
+        EXPECT_THAT(session.ended, IsEmpty());
+        EXPECT_TRUE(core.WMQueryEndSession());
+    }
+}
+
+TEST_F(ShutdownTest, TheSessionEndIsHeldWhileRunsGoOrTheHoldTimeLasts) {
+    pairs("Haltezeit=7001\n");
+    EXPECT_FALSE(core.holdsSessionEnd());
+    core.Auftraganhaengen(&second(), true);
+    EXPECT_TRUE(core.holdsSessionEnd());  // a run would hold a request that came now
+    EXPECT_FALSE(core.WMQueryEndSession());
+    finishRuns();
+    EXPECT_EQ(core.shutdownState(), 5);
+    EXPECT_TRUE(core.holdsSessionEnd());  // the hold time is not over
+    core.Timer2Timer();
+    EXPECT_FALSE(core.holdsSessionEnd());
+
+    // Shutdown runs switched off: nothing is held for them.
+    restartCore();
+    pairs("Shut=0\n");
+    core.Auftraganhaengen(&second(), true);
+    EXPECT_FALSE(core.holdsSessionEnd());
 }
 
 TEST_F(ShutdownTest, TheDefaultHoldTimeEndsTheSessionWithTheLastRun) {

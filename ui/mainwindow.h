@@ -65,6 +65,9 @@ public:
     void StartenClick();
     void SchliessenClick();
     void Beenden1Click();
+    // Ends the program without asking, as when the session ends: the runs are stopped and
+    // waited for, the end writes are done. Later calls do nothing.
+    void endProgram();
     void EditAuftragClick();
     void Status4Click();
     void Einstellungen1Click();
@@ -138,7 +141,6 @@ private:
     void applySavedGeometry();
     bool exitQuestion();
     int menuHeight() const;
-    void endProgram();
     void describePair(const TVergleichThread& pair);
 
     LogWriter& log_;

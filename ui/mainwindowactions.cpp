@@ -91,6 +91,7 @@ void TTandrel::Beenden1Click() {
 // Runs are asked to stop and waited for only that long; then the end writes, the tray
 // icon goes and the event loop ends.
 void TTandrel::endProgram() {
+    if (ending_) return;
     ending_ = true;
     if (beforeStop) beforeStop();
     const bool runsEnded = !core_ || core_->stopAllRuns(TandrelCore::kStopBound);

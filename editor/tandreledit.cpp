@@ -5,10 +5,12 @@
 #include "editor/editorwindow.h"
 #include "editor/localsocketprogram.h"
 #include "support/settings.h"
+#include "ui/qttranslations.h"
 
 // TandrelEdit [FILE]: edits a job file; without one, starts a new one.
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    tandrel::installGermanQtTexts(app);
     QApplication::setApplicationName(QStringLiteral("TandrelEdit"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tandrel.svg")));
     const std::string folder = tandrel::programFolder();

@@ -3,6 +3,8 @@
 #include <clocale>
 #include <iostream>
 
+#include "ui/qttranslations.h"
+
 // Each window's pictures, made on fixtures of their own.
 namespace tandrel {
 void shootMainWindow(const QString& dir);
@@ -14,6 +16,7 @@ void shootEditor(const QString& dir);
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     QApplication app(argc, argv);
+    tandrel::installGermanQtTexts(app);
     if (argc != 2) {
         std::cerr << "Aufruf: tandrel_screenshots ORDNER\n";
         return 2;

@@ -115,7 +115,7 @@ QWidget* EditorWindow::buildPairList() {
         std::function<void()> action;
     } buttons[] = {
         {"&Hinzufügen", "addPair", [this] { addPair(); }},
-        {"&Duplizieren", "duplicatePair", [this] { duplicatePair(); }},
+        {"Du&plizieren", "duplicatePair", [this] { duplicatePair(); }},
         {"&Entfernen", "removePair", [this] { removePair(); }},
         {"Nach &oben", "movePairUp", [this] { movePair(-1); }},
         {"Nach u&nten", "movePairDown", [this] { movePair(1); }},
@@ -150,7 +150,7 @@ QWidget* EditorWindow::buildPairEditor() {
     target_->setObjectName(QStringLiteral("target"));
     sourceMsg_ = messageLabel("sourceMessage");
     targetMsg_ = messageLabel("targetMessage");
-    createTarget_ = new QPushButton(QStringLiteral("Ziel &anlegen"), pairEditor_);
+    createTarget_ = new QPushButton(QStringLiteral("Ziel anle&gen"), pairEditor_);
     createTarget_->setObjectName(QStringLiteral("createTarget"));
     createTarget_->hide();
     connect(createTarget_, &QPushButton::clicked, this, [this] { createTarget(); });
@@ -212,7 +212,7 @@ QWidget* EditorWindow::buildPairEditor() {
         l->setBuddy(buddy);
         return l;
     };
-    form->addRow(label("&Herkunft:", source_), folderRow(source_, true));
+    form->addRow(label("Her&kunft:", source_), folderRow(source_, true));
     form->addRow(QString(), sourceMsg_);
     form->addRow(label("&Ziel:", target_), folderRow(target_, false));
     auto* targetCheck = new QHBoxLayout;
@@ -220,9 +220,9 @@ QWidget* EditorWindow::buildPairEditor() {
     targetCheck->addWidget(createTarget_);
     form->addRow(QString(), targetCheck);
     form->addRow(QString(), subfolders_);
-    form->addRow(label("A&rt:", kind_), kind_);
+    form->addRow(label("&Art:", kind_), kind_);
     form->addRow(QString(), kindMsg_);
-    form->addRow(label("&Einstellung:", policy_), policy_);
+    form->addRow(label("E&instellung:", policy_), policy_);
     form->addRow(QString(), policyMsg_);
     auto* layout = new QVBoxLayout(pairEditor_);
     layout->addLayout(form);
@@ -244,7 +244,7 @@ QWidget* EditorWindow::buildTriggers() {
     shutdown_ = new QCheckBox(QStringLiteral("Beim Herunter&fahren"), box);
     idle_ = new QCheckBox(QStringLiteral("Beim &Leerlauf (ohne Wirkung)"), box);
     idle_->setToolTip(QStringLiteral("Wird gespeichert, kein Auslöser wertet es aus"));
-    countSource_ = new QCheckBox(QStringLiteral("Fortschritt zählt die &Herkunft"), box);
+    countSource_ = new QCheckBox(QStringLiteral("Fort&schritt zählt die Herkunft"), box);
     countSource_->setToolTip(
         QStringLiteral("Ein: Einträge der Herkunft zählen, aus: Einträge des Ziels"));
     const std::pair<QCheckBox*, bool TVergleichThread::*> flags[] = {
@@ -272,10 +272,10 @@ QWidget* EditorWindow::buildTimePoints() {
     timeList_->setObjectName(QStringLiteral("timeList"));
     timeList_->setMaximumHeight(80);
     connect(timeList_, &QListWidget::currentRowChanged, this, [this] { showTimePoint(); });
-    auto* add = new QPushButton(QStringLiteral("Zeitpunkt hin&zufügen"), box);
+    auto* add = new QPushButton(QStringLiteral("Zei&tpunkt hinzufügen"), box);
     add->setObjectName(QStringLiteral("addTimePoint"));
     connect(add, &QPushButton::clicked, this, [this] { addTimePoint(); });
-    auto* remove = new QPushButton(QStringLiteral("Zeitpunkt en&tfernen"), box);
+    auto* remove = new QPushButton(QStringLiteral("Zeitpunkt entfe&rnen"), box);
     remove->setObjectName(QStringLiteral("removeTimePoint"));
     connect(remove, &QPushButton::clicked, this, [this] { removeTimePoint(); });
 
@@ -308,7 +308,9 @@ QWidget* EditorWindow::buildTimePoints() {
     days->addWidget(minute_);
     days->addWidget(new QLabel(QStringLiteral("Uhr"), timeEditor_));
     catchUp_ = new QCheckBox(QStringLiteral("na&chholen"), timeEditor_);
-    catchUp_->setToolTip(QStringLiteral("Wird angezeigt, kein Auslöser wertet es aus"));
+    catchUp_->setToolTip(
+        QStringLiteral("Ein Zeitpunkt, der fiel, während das Programm nicht lief, wird beim "
+                       "nächsten Start nachgeholt"));
     days->addWidget(catchUp_);
     days->addStretch();
     connect(hour_, &QSpinBox::valueChanged, this, [this](int value) {

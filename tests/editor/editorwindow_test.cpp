@@ -17,6 +17,7 @@
 #include "editor/localsocketprogram.h"
 #include "editor/previewwindow.h"
 #include "support/inifile.h"
+#include "tests/fakes/mnemonics.h"
 #include "tests/fakes/tempdir.h"
 #include "ui/singleinstance.h"
 
@@ -134,6 +135,18 @@ private slots:
         type(w, "target", dir / "b");
         QVERIFY(w.save());
         QCOMPARE(program.lines.size(), size_t{1});
+    }
+
+    // With a pair and a time point shown, every control has an Alt key of its own.
+    void eachControlHasItsOwnAltKey() {
+        TempDir dir;
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.openArgument(QString());
+        child<QPushButton>(w, "addTimePoint")->click();
+        const QStringList shared = test::sharedMnemonics(&w);
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.join("\n")));
     }
 
     void withoutSofortSyncTheFileIsOnlyLoaded() {

@@ -133,6 +133,25 @@ private slots:
         QCOMPARE(column(*p.window().Anzeige, 0), QStringList({"3:abgbr.", "3:abgbr."}));
     }
 
+    // Tab goes on to the next control and keeps the selected job file and pair.
+    void tabLeavesTheGridsWithoutMovingTheSelection() {
+        Program p;
+        p.core().openJobFile(p.job("a.kvd", jobText({"Art=2\n", "Art=2\n"})));
+        p.core().openJobFile(p.job("b.kvd", jobText({"Art=3\n"})));
+        p.window().show();
+        QVERIFY(QTest::qWaitForWindowActive(&p.window()));
+        for (QTableView* grid : {p.window().Vorgaenge, p.window().Anzeige}) {
+            select(*grid, 0);
+            const int vorgang = p.window().vorgaengeRow();
+            const int pair = p.window().anzeigeRow();
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != grid);
+            QCOMPARE(p.window().vorgaengeRow(), vorgang);
+            QCOMPARE(p.window().anzeigeRow(), pair);
+        }
+    }
+
     // The selected pair row stays when the pairs are drawn again, or moves up to the last.
     void selectionKeptAndClamped() {
         Program p;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMap>
+#include <QMenuBar>
+#include <QStringList>
+#include <QWidget>
+
+namespace tandrel::test {
+
+// The letter after a single '&' in a caption, lower case; none for "&&" or no '&'.
+inline QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return {};
+}
+
+// Alt+letter keys that belong to more than one control the window shows, each with the
+// captions that share it. Buttons, labels with a buddy, group boxes and the menu bar count.
+inline QStringList sharedMnemonics(QWidget* window) {
+    QMap<QChar, QStringList> owners;
+    const auto note = [&](const QString& text) {
+        if (const QChar letter = mnemonicOf(text); !letter.isNull()) owners[letter] << text;
+    };
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window)) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) note(button->text());
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy())
+            note(label->text());
+        if (auto* box = qobject_cast<QGroupBox*>(widget)) note(box->title());
+        if (auto* bar = qobject_cast<QMenuBar*>(widget))
+            for (const QAction* action : bar->actions()) note(action->text());
+    }
+    QStringList shared;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1) shared << QString(it.key()) + ": " + it.value().join(" | ");
+    return shared;
+}
+
+}  // namespace tandrel::test

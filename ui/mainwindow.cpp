@@ -92,6 +92,7 @@ TTandrel::TTandrel(LogWriter& log) : log_(log), textWidth_(QApplication::font())
     applySavedGeometry();
     setMinimumSize(kMinClientWidth, kMinClientHeight + menuBar()->sizeHint().height());
     askExit = [this] { return exitQuestion(); };
+    trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     quitProgram = [](bool) { QApplication::exit(0); };
 }
 

@@ -78,6 +78,8 @@ public:
 
     // The question before the program ends; true for OK. Tests answer it themselves.
     std::function<bool()> askExit;
+    // Whether the desktop shows tray icons; without one a hidden window could not come back.
+    std::function<bool()> trayAvailable;
     // Called before the runs are asked to stop: answers the questions still open.
     std::function<void()> beforeStop;
     // Ends the program once the end writes are done; runsEnded is false when a run still
@@ -141,6 +143,7 @@ private:
     void applySavedGeometry();
     bool exitQuestion();
     int menuHeight() const;
+    void minimiseInsteadOfHiding();
     void describePair(const TVergleichThread& pair);
 
     LogWriter& log_;

@@ -42,36 +42,41 @@ void TTandrel::StartenClick() {
     reportGeometry();
 }
 
+// Where the desktop has no tray a hidden window could not be brought back: every way of
+// hiding it minimises it instead, and it stays in the taskbar.
+void TTandrel::minimiseInsteadOfHiding() {
+    if (!minimiseLogged_)
+        log_.MainLog(1, "Haupt:  Kein Infobereich: Fenster wird minimiert statt verborgen");
+    minimiseLogged_ = true;
+    if (core_) core_->windowShown();
+    showMinimized();
+}
+
 void TTandrel::SchliessenClick() {
+    if (!trayAvailable()) return minimiseInsteadOfHiding();
     hide();
     if (core_) core_->windowHidden();
 }
 
 // Out of sight and out of the taskbar until "Zeigen"; the place is kept for then.
 void TTandrel::parkMainWindow() {
+    if (!trayAvailable()) return minimiseInsteadOfHiding();
     if (core_) core_->windowParked(y(), x());
     hide();
 }
 
 void TTandrel::hideMainWindow() {
+    if (!trayAvailable()) return minimiseInsteadOfHiding();
     hide();
 }
 
-// Where the desktop has no tray a hidden window could not be brought back: minimise.
 void TTandrel::closeEvent(QCloseEvent* event) {
     if (ending_) {
         event->accept();
         return;
     }
     event->ignore();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        SchliessenClick();
-        return;
-    }
-    if (!minimiseLogged_)
-        log_.MainLog(1, "Haupt:  Kein Infobereich: Fenster wird minimiert statt verborgen");
-    minimiseLogged_ = true;
-    showMinimized();
+    SchliessenClick();
 }
 
 bool TTandrel::exitQuestion() {

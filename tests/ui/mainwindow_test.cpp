@@ -22,8 +22,9 @@ using test::TempDir;
 // and a recording session end.
 class Program {
 public:
-    explicit Program(const std::string& startFiles = "", bool boot = false) {
+    explicit Program(const std::string& startFiles = "", bool boot = false, bool tray = true) {
         test::writeFile(dir / "Main.sda", "[Allgemein]\nLLev=9\n" + startFiles);
+        program.window().trayAvailable = [tray] { return tray; };
         program.window().askExit = [this] {
             ++questions;
             return exitAnswer;
@@ -278,11 +279,35 @@ private slots:
         Program p;
         p.window().move(300, 200);
         p.window().close();
-        QVERIFY(p.window().isHidden() || p.window().isMinimized());
+        QVERIFY(p.window().isHidden());
         QVERIFY(p.quits.empty());
         p.window().StartenClick();
         QVERIFY(p.window().isVisible());
         QCOMPARE(p.core().windowState(), 0);
+    }
+
+    // Without a tray a hidden window could not come back: each way of hiding it minimises
+    // it, in sight in the taskbar, and a boot start starts minimised.
+    void withoutATrayNothingIsHiddenOutOfReach() {
+        const std::pair<const char*, std::function<void(TTandrel&)>> ways[] = {
+            {"close box", [](TTandrel& w) { w.close(); }},
+            {"Schließen", [](TTandrel& w) { w.SchliessenClick(); }},
+            {"button", [](TTandrel& w) { w.Beenden1->click(); }},
+            {"session end", [](TTandrel& w) { w.hideMainWindow(); }},
+        };
+        for (const auto& [name, hideIt] : ways) {
+            Program p("", false, false);
+            p.window().show();
+            hideIt(p.window());
+            QVERIFY2(p.window().isVisible() && p.window().isMinimized(), name);
+            QCOMPARE(p.core().windowState(), 0);
+            QVERIFY(p.logged("Kein Infobereich: Fenster wird minimiert statt verborgen"));
+            p.window().StartenClick();
+            QVERIFY2(!p.window().isMinimized(), name);
+        }
+        Program boot("", true, false);
+        QVERIFY(boot.window().isVisible() && boot.window().isMinimized());
+        QCOMPARE(boot.core().windowState(), 0);
     }
 
     void exitQuestionAnsweredBothWays() {

@@ -22,3 +22,4 @@ function(tandrel_dbus_test name source)
 endfunction()
 
 tandrel_dbus_test(tandrel_session_gnome_test gnome_test.cpp)
+tandrel_dbus_test(tandrel_session_portal_test portal_test.cpp)

@@ -23,3 +23,4 @@ endfunction()
 
 tandrel_dbus_test(tandrel_session_gnome_test gnome_test.cpp)
 tandrel_dbus_test(tandrel_session_portal_test portal_test.cpp)
+tandrel_dbus_test(tandrel_session_logind_test logind_test.cpp)

@@ -118,6 +118,10 @@ void Standin::fail(const QString& member) {
 }
 
 void Standin::property(const QString& name, const QVariant& value) {
+    if (!value.isValid()) {
+        object_->properties.remove(name);
+        return;
+    }
     object_->properties.insert(name, value);
 }
 

@@ -31,6 +31,7 @@ public:
     void answer(const QString& member, Answer answer);
     void answer(const QString& member, const QVariantList& arguments);
     void fail(const QString& member);
+    // An invalid value takes the property away.
     void property(const QString& name, const QVariant& value);
     // Serves the path and everything below it, and takes the service name.
     bool start();

@@ -3,12 +3,19 @@
 # arguments; does nothing when all is present.
 set -euo pipefail
 
-# Qt 6 Widgets for the windows; the svg plugins draw the program icon; Qt's German catalogue
-# gives Qt's own texts in German; exfat-fuse and exfatprogs make the exFAT sticks of the
-# tests (scripts/fuse-mount.sh).
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libqt6svg6 qt6-svg-dev
-    qt6-translations-l10n fonts-dejavu-core desktop-file-utils man-db groff-base exfat-fuse
-    exfatprogs "$@")
+packages=(
+    g++ cmake ninja-build libgtest-dev libgmock-dev
+    # Qt 6 Widgets for the windows; the svg plugins draw the program icon
+    qt6-base-dev libqt6svg6 qt6-svg-dev
+    # Qt's German catalogue gives Qt's own texts in German
+    qt6-translations-l10n
+    fonts-dejavu-core desktop-file-utils man-db groff-base
+    # the exFAT sticks of the tests (scripts/fuse-mount.sh)
+    exfat-fuse exfatprogs
+    # the private bus of the session tests' stand-in services
+    dbus-daemon
+    "$@"
+)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "session/sessionclient.h"
+
+namespace tandrel::test {
+
+// Stands in for the desktop program: answers queries as told and records what it hears.
+struct FakeProgram {
+    FakeProgram() = default;
+    FakeProgram(const FakeProgram&) = delete;
+    FakeProgram& operator=(const FakeProgram&) = delete;
+
+    bool mayEnd = true;
+    std::vector<HoldReach> queries;
+    int endNow = 0;
+    int wokeUp = 0;
+    std::vector<std::pair<int, std::string>> lines;
+    SessionEvents events{
+        [this](HoldReach reach) {
+            queries.push_back(reach);
+            return mayEnd;
+        },
+        [this] { ++endNow; },
+        [this] { ++wokeUp; },
+        [this](int level, const std::string& text) { lines.emplace_back(level, text); },
+    };
+
+    bool logged(int level, const std::string& part) const {
+        for (const auto& [lineLevel, text] : lines)
+            if (lineLevel == level && text.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+}  // namespace tandrel::test

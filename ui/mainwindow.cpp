@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -32,6 +33,7 @@ constexpr int kMinClientWidth = 427;
 constexpr int kMinClientHeight = 267;
 constexpr int kStatusColumnWidth = 64;  // at the designed font; wider fonts widen it
 constexpr int kStatusBoxWidth = 246;
+constexpr int kZeitenWidth = 176;
 
 // A hint "short|long": the short part is the tooltip, the long part the status-bar text.
 void setHint(QWidget* widget, const QString& hint) {
@@ -55,6 +57,16 @@ QToolButton* pictureButton(QWidget* parent, QStyle::StandardPixmap picture, int 
     setHint(button, hint);
     button->setProperty("helpContext", helpContext);
     return button;
+}
+
+// The designed width, or what the longest trigger line needs in the font really used, with
+// room for the scroll bar that more than three lines bring.
+int zeitenWidth(const QListWidget& list) {
+    const int text =
+        std::max(list.fontMetrics().horizontalAdvance("MdMdFss um 00:00 (evtl. nachholen)"),
+                 list.fontMetrics().horizontalAdvance("Beim Herunterfahren"));
+    const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return std::max(kZeitenWidth, text + scrollBar + 2 * list.frameWidth() + 8);
 }
 
 // Its model comes with the core.
@@ -90,7 +102,10 @@ TTandrel::TTandrel(LogWriter& log) : log_(log), textWidth_(QApplication::font())
     textWidth_.setFont(Anzeige->font());
     setEditorVisible(editorPresent_ = QFileInfo::exists(editorPath()));
     applySavedGeometry();
-    setMinimumSize(kMinClientWidth, kMinClientHeight + menuBar()->sizeHint().height());
+    // Never narrower than the status row: the trigger list keeps the room it needs.
+    const int statusRow = Status->width() + Zeiten->minimumWidth() + 4;
+    setMinimumSize(std::max(kMinClientWidth, statusRow),
+                   kMinClientHeight + menuBar()->sizeHint().height());
     askExit = [this] { return exitQuestion(); };
     trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     quitProgram = [](bool) { QApplication::exit(0); };
@@ -216,6 +231,8 @@ QWidget* TTandrel::buildStatusRow() {
     Zeiten = new QListWidget(row);
     setHint(Zeiten, "Ausführungszeiten des Vorgangs, auf den die Maus zeigt.");
     Zeiten->setProperty("helpContext", 200);
+    Zeiten->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Zeiten->setMinimumWidth(zeitenWidth(*Zeiten));
     layout->addWidget(Status);
     layout->addWidget(Zeiten, 1);
     Status->setFixedHeight(Status->sizeHint().height());

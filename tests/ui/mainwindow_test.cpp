@@ -254,6 +254,13 @@ private slots:
         const int client = p.window().height() - p.window().menuBar()->height();
         QVERIFY(p.window().width() >= 427);
         QVERIFY(client >= 267);
+        // At the narrowest the trigger list still shows its longest lines whole.
+        const QFontMetrics metrics = p.window().Zeiten->fontMetrics();
+        for (const char* line : {"MdMdFss um 07:00 (evtl. nachholen)", "Beim Herunterfahren"})
+            QVERIFY2(metrics.horizontalAdvance(line) <=
+                         p.window().Zeiten->viewport()->width() -
+                             p.window().Zeiten->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                     line);
         p.window().resize(800, 400);
         p.settle();
         const QTableView& grid = *p.window().Anzeige;

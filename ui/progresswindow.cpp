@@ -38,6 +38,14 @@ QProgressBar* bar(const char* name) {
     return progress;
 }
 
+// A label whose text changes during the run must not change the window's size with it.
+QLabel* steadyLabel(const char* name, int width) {
+    auto* label = named(new QLabel, name);
+    label->setMinimumWidth(width);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
 void setText(QLineEdit* edit, const std::string& text) {
     edit->setText(QString::fromStdString(text));
     edit->setCursorPosition(0);
@@ -103,9 +111,8 @@ void KopieWindow::buildTop() {
     subfolders->addWidget(named(new QLabel("Mit Unterverzeichnissen"), "LUV"));
     subfolders->addStretch();
     grid->addLayout(subfolders, 2, 0, 1, 2);
-    Art = named(new QLabel, "Art");
+    Art = steadyLabel("Art", 231);
     Art->setAlignment(Qt::AlignCenter);
-    Art->setMinimumWidth(231);
     grid->addWidget(Art, 2, 2);
     static_cast<QVBoxLayout*>(layout())->addLayout(grid);
 }
@@ -125,10 +132,8 @@ void KopieWindow::buildCopies() {
     auto* group = named(new QGroupBox("Kopien"), "GFiles");
     auto* grid = new QGridLayout(group);
     AktDat = field("AktDat", 226);
-    AnzahlDat = named(new QLabel, "AnzahlDat");
-    AnzahlDat->setMinimumWidth(171);
-    KB = named(new QLabel, "KB");
-    KB->setMinimumWidth(216);
+    AnzahlDat = steadyLabel("AnzahlDat", 171);
+    KB = steadyLabel("KB", 216);
     GDateien = bar("GDateien");
     grid->addWidget(named(new QLabel("Aktuell:"), "LAktDat"), 0, 0);
     grid->addWidget(AktDat, 0, 1);

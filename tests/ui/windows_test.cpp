@@ -19,8 +19,10 @@
 #include "ui/aboutbox.h"
 #include "ui/desktopprogram.h"
 #include "ui/folderpicker.h"
+#include "ui/progresswindow.h"
 #include "ui/qtdialogs.h"
 #include "ui/qtprogressdisplay.h"
+#include "ui/qttextwidth.h"
 #include "ui/shutdownwindow.h"
 
 namespace tandrel {
@@ -517,6 +519,20 @@ private slots:
     }
 
     // "Keine Daten geladen " until a job file is read; its version once one is.
+    // The counts and the kind change during a run; the window keeps its size all the same.
+    void progressWindowKeepsItsSizeWhileItsTextsChange() {
+        QtTextWidth width(QApplication::font());
+        KopieWindow window(std::make_shared<TKopie>(width));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize designed = window.size();
+        for (const char* name : {"Art", "AnzahlDat", "KB"}) {
+            window.findChild<QLabel*>(name)->setText(QString(80, QChar('8')));
+            QApplication::processEvents();
+            QCOMPARE(window.size(), designed);
+        }
+    }
+
     void aboutBoxShowsTheVersionsAndTheLoadedJobFileVersion() {
         Program p;
         TAboutBox about([&] { return p.core.fileVersion(); });

@@ -20,6 +20,7 @@
 #include "editor/pairtexts.h"
 #include "jobs/jobtexts.h"
 #include "support/datetime.h"
+#include "ui/onscreen.h"
 
 namespace tandrel {
 namespace {
@@ -80,6 +81,7 @@ EditorWindow::EditorWindow(EditorPrompts& prompts, RunningProgram& program,
     setCentralWidget(splitter);
     statusBar()->showMessage(QString());
     resize(840, 600);
+    placeOnScreen(*this);
     setDocument(JobDocument());
 }
 
@@ -134,11 +136,14 @@ QWidget* EditorWindow::buildPairList() {
     return box;
 }
 
+// Two lines, one per message, whether or not there is one, so that the fields below do not
+// move while the user types.
 QLabel* EditorWindow::messageLabel(const char* name) {
     auto* label = new QLabel(this);
     label->setObjectName(QString::fromUtf8(name));
-    label->setWordWrap(true);
-    label->hide();
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFixedHeight(2 * label->fontMetrics().lineSpacing() + 2);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return label;
 }
 
@@ -152,6 +157,9 @@ QWidget* EditorWindow::buildPairEditor() {
     targetMsg_ = messageLabel("targetMessage");
     createTarget_ = new QPushButton(QStringLiteral("Ziel anle&gen"), pairEditor_);
     createTarget_->setObjectName(QStringLiteral("createTarget"));
+    QSizePolicy keepsPlace = createTarget_->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    createTarget_->setSizePolicy(keepsPlace);
     createTarget_->hide();
     connect(createTarget_, &QPushButton::clicked, this, [this] { createTarget(); });
     auto folderRow = [this](QLineEdit* edit, bool source) {
@@ -432,6 +440,14 @@ void EditorWindow::showTimePoint() {
     loading_ = false;
 }
 
+// Red for a refusal, amber for a warning, dark on a light window and light on a dark one,
+// so that either reads at a contrast of at least 4.5:1.
+QColor EditorWindow::messageColour(bool refusal) const {
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    if (refusal) return dark ? QColor(0xff, 0x8a, 0x80) : QColor(0xb0, 0x00, 0x20);
+    return dark ? QColor(0xff, 0xd1, 0x80) : QColor(0x8a, 0x5a, 0x00);
+}
+
 void EditorWindow::showChecks() {
     const EditPair* p = currentPair();
     const std::vector<PairCheck> checks = p ? checkPair(p->pair) : std::vector<PairCheck>{};
@@ -452,9 +468,8 @@ void EditorWindow::showChecks() {
                          text(c.text);
         }
         label->setText(lines.join(QLatin1Char('\n')));
-        label->setStyleSheet(refusal ? QStringLiteral("color: #b00020")
-                                     : QStringLiteral("color: #8a5a00"));
-        label->setVisible(!lines.isEmpty());
+        label->setToolTip(label->text());  // in full, should a narrow window cut it
+        label->setStyleSheet(QStringLiteral("color: %1").arg(messageColour(refusal).name()));
     }
     createTarget_->setVisible(offerCreate);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 #include <string>
@@ -52,6 +53,7 @@ private:
     QWidget* buildPairEditor();
     QWidget* buildTriggers();
     QWidget* buildTimePoints();
+    QColor messageColour(bool refusal) const;
     QLabel* messageLabel(const char* name);
 
     void setDocument(JobDocument doc);

@@ -10,6 +10,7 @@
 
 #include "engine/texthelpers.h"
 #include "support/systemclock.h"
+#include "ui/onscreen.h"
 
 namespace tandrel {
 namespace {
@@ -54,6 +55,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     layout->addWidget(tree_, 1);
     layout->addWidget(buttons);
     resize(760, 420);
+    placeOnScreen(*this);
 }
 
 void PreviewWindow::start(const TVergleichThread& pair, const std::string& jobFile,

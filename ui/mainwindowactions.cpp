@@ -9,6 +9,7 @@
 #include "support/logwriter.h"
 #include "support/settings.h"
 #include "ui/mainwindow.h"
+#include "ui/onscreen.h"
 
 namespace tandrel {
 
@@ -28,6 +29,7 @@ void TTandrel::applySavedGeometry() {
         move(geometry.PosX, geometry.PosY);
     else
         move(219, 158);
+    placeOnScreen(*this);  // a place saved on a screen that is gone or smaller
 }
 
 void TTandrel::StartenClick() {

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 
@@ -174,7 +175,7 @@ private slots:
         w.newFile();
         prompts.savePath = q(dir / "x.kvd");
         type(w, "target", dir / "b");
-        QVERIFY(child<QLabel>(w, "sourceMessage")->isVisibleTo(&w));
+        QVERIFY(!child<QLabel>(w, "sourceMessage")->text().isEmpty());
         QVERIFY(!w.save());
         QCOMPARE(prompts.errors.size(), 1);
         QVERIFY(prompts.errors[0].contains(
@@ -193,6 +194,55 @@ private slots:
         QVERIFY(!child<QPushButton>(w, "createTarget")->isVisibleTo(&w));
         QVERIFY(w.save());
         QVERIFY(test::fileExists(dir / "x.kvd"));
+    }
+
+    // Messages come and go while the user types; the fields below keep their place, and the
+    // messages read well on a light and on a dark window.
+    void messagesNeitherMoveTheFormNorFadeIntoTheBackground() {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "a");
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.newFile();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QLineEdit* target = child<QLineEdit>(w, "target");
+        const auto place = [&] {
+            QApplication::processEvents();
+            return target->mapTo(&w, QPoint(0, 0));
+        };
+        const QPoint empty = place();
+        type(w, "source", dir / "fehlt");
+        QVERIFY(!child<QLabel>(w, "sourceMessage")->text().isEmpty());
+        QCOMPARE(place(), empty);
+        type(w, "source", dir / "a");
+        type(w, "target", dir / "b");  // offers to create it
+        QVERIFY(child<QPushButton>(w, "createTarget")->isVisibleTo(&w));
+        QCOMPARE(place(), empty);
+
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                v /= 255.0;
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) +
+                   0.0722 * channel(c.blue());
+        };
+        for (const QColor background : {QColor(Qt::white), QColor(0x2a, 0x2a, 0x2e)}) {
+            QPalette palette = w.palette();
+            palette.setColor(QPalette::Window, background);
+            w.setPalette(palette);
+            type(w, "target", dir / "c");
+            for (const char* name : {"sourceMessage", "targetMessage"}) {
+                QLabel* label = child<QLabel>(w, name);
+                if (label->text().isEmpty()) continue;
+                const QColor colour(label->styleSheet().section(':', 1).trimmed());
+                const double a = luminance(colour) + 0.05;
+                const double b = luminance(background) + 0.05;
+                QVERIFY2(std::max(a, b) / std::min(a, b) >= 4.5, name);
+            }
+        }
     }
 
     void aReadOnlyFileIsNamedAndTheEditsStay() {

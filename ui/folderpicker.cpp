@@ -1,6 +1,8 @@
 #include "ui/folderpicker.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -23,6 +25,18 @@ void addStatusLine(QFileDialog& dialog, const QString& text) {
     grid->addWidget(status, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// A preset that does not exist (yet) opens at its nearest existing parent, not at whatever
+// folder the dialog showed last.
+QString nearestExistingFolder(const std::string& preset) {
+    QString folder = QDir::cleanPath(QString::fromStdString(preset));
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder) break;
+        folder = parent;
+    }
+    return folder;
+}
+
 }  // namespace
 
 bool TBrowse::Execute() {
@@ -32,7 +46,7 @@ bool TBrowse::Execute() {
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!Folder.empty()) dialog.setDirectory(QString::fromStdString(Folder));
+    if (!Folder.empty()) dialog.setDirectory(nearestExistingFolder(Folder));
     addStatusLine(dialog, QString::fromStdString(Folder));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     Folder = withoutTrailingSlash(dialog.selectedFiles().front().toStdString());

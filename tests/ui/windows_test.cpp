@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -364,6 +365,19 @@ private slots:
             QCOMPARE(status, QString::fromStdString(preset + "/"));
             QCOMPARE(browse.Folder, confirm ? preset : preset + "/");
         }
+        // A preset not made yet opens at its nearest existing parent.
+        TBrowse browse;
+        browse.Folder = preset + "/neu/tief";
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            const QList<QWidget*> open = visible("Browse");
+            if (open.isEmpty()) return;
+            auto* dialog = qobject_cast<QFileDialog*>(open.front());
+            opened = dialog->directory().path();
+            dialog->reject();
+        });
+        QVERIFY(!browse.Execute());
+        QCOMPARE(opened, QString::fromStdString(preset));
     }
 
     // Starting the same pair twice runs it once; "Abbrechen" twice stops it once.

@@ -79,7 +79,8 @@ IniResult loadEinstellungen(const std::string& folder, const std::string& buildT
     const std::string home = withSlash(folder);
     MainSettings s;
     const IniResult read = readMainSettings(home, s);
-    w.Datei = s.Log.LDat.value_or(home + kDialogLogName);
+    // The dialog shows the file the log writer really uses, so that an untouched OK keeps it.
+    w.Datei = s.Log.LDat.value_or(home + settingkeys::LDat.fallbackName);
     w.LogLev = std::min(s.Log.LLev, highestLogLevel(buildTag));
     w.LogWarn = s.Log.LWarn;
     w.Logrotieren = s.Log.LArt;

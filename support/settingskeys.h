@@ -90,8 +90,6 @@ constexpr IntSetting WartezeitE{kHauptprogramm, "WartezeitE", 0, 0, 2, 0};
 
 constexpr IntSetting Anzahl{kStart, "Anzahl", 0, 0, kIntMax};
 
-// The settings dialog offers another log file name than the log writer assumes.
-constexpr const char* kDialogLogName = "tandrel.log";
 // The marker file of the backup folder: section "Main", key "Max" in megabytes.
 constexpr const char* kMarkerFile = "Sync.dat";
 constexpr IntSetting MarkerMax{"Main", "Max", 1, 1, 1000};

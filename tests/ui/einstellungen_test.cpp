@@ -97,7 +97,8 @@ std::unique_ptr<TEinstellungen> EinstellungenTest::dialog(const std::string& bui
 
 void EinstellungenTest::missingFileShowsTheDefaultsAndOkWritesThemInOrder() {
     auto d = dialog();
-    QCOMPARE(control<QLineEdit>(*d, "Datei")->text().toStdString(), dir("tandrel.log"));
+    // The log writer's own file: an untouched OK keeps logging where it is.
+    QCOMPARE(control<QLineEdit>(*d, "Datei")->text().toStdString(), dir("Main.log"));
     QCOMPARE(control<QComboBox>(*d, "LogLev")->count(), 8);
     QCOMPARE(control<QComboBox>(*d, "Logrotieren")->currentText(), QString("0 - Keine Grenze"));
     QVERIFY(radio(*d, "&Zentriert")->isChecked());
@@ -118,7 +119,7 @@ void EinstellungenTest::missingFileShowsTheDefaultsAndOkWritesThemInOrder() {
     QCOMPARE(
         readFile(dir("Main.sda")),
         "[Allgemein]\r\nVersion=1\r\nLDat=" + d0 +
-            "tandrel.log\r\nLLev=0\r\nHint=1\r\nLWarn=1\r\nLArt=0\r\nLAnz=0\r\n"
+            "Main.log\r\nLLev=0\r\nHint=1\r\nLWarn=1\r\nLArt=0\r\nLAnz=0\r\n"
             "[Form]\r\nPosS=0\r\n"
             "[Data]\r\nSyncDirData=0\r\nSyncDir=" +
             d0 +

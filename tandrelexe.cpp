@@ -18,7 +18,7 @@ namespace {
 
 int terminalColumns() {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
 }
 
@@ -65,6 +65,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     tandrel::reportProgramFolderProblem(std::cerr);
-    return tandrel::runHeadless(line, std::cout, std::cerr, isatty(STDOUT_FILENO) != 0,
+    return tandrel::runHeadless(line, std::cout, std::cerr, isatty(STDERR_FILENO) != 0,
                                 terminalColumns());
 }

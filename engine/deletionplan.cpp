@@ -50,7 +50,12 @@ void Vergleiche::executeDeletions() {
         Kopie->Abgebrochen = true;
         return;
     }
-    if (Probelauf()) return;
+    // A dry run counts what it would remove, files inside removed folders included, as a run
+    // that removes them counts each.
+    if (Probelauf()) {
+        Ergebnis.geloescht += deletedFromSource_ + deletedFromTarget_;
+        return;
+    }
     // The folders are looked up anew: the walk that opened them may be long past.
     files_.forgetFolders();
     for (const Deletion& d : deletions_) {

@@ -66,6 +66,7 @@ void Vergleiche::leftOpen(const std::string& path) {
     ++Ergebnis.offen;
     noteOpen(path);
     plan("Herkunft, Ziel", "offen lassen", path, "doppelt geändert");
+    acted(ActionResult::Open, "Herkunft, Ziel", "offen lassen", path, "doppelt geändert");
 }
 
 int8_t Vergleiche::askUser(const FileCheck& c) {
@@ -113,6 +114,10 @@ void Vergleiche::beideBehalten(const FileCheck& c) {
         if (targetRenamed) noteOpen(c.Nach + v2);
         return log(1, "]: -> Umbenennen zu V1,V2 nicht möglich");
     }
+    acted(ActionResult::Done, "Ziel", "umbenennen in " + v2, c.TP,
+          "doppelt geändert, beide behalten");
+    acted(ActionResult::Done, "Herkunft", "umbenennen in " + v1, c.SP,
+          "doppelt geändert, beide behalten");
     const KopieErgebnis first = Kopiere(c.Von + v1, c.Nach + v1, c.source.size);
     const KopieErgebnis second = Kopiere(c.Nach + v2, c.Von + v2, c.target.size);
     if (first != KopieErgebnis::Fehler && second != KopieErgebnis::Fehler) ++Ergebnis.entschieden;

@@ -113,6 +113,7 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
     if (stopRequested()) return KopieErgebnis::Uebersprungen;
     if (Probelauf()) {
         plan(directionOf(Nach), "kopieren", Nach, reason_);
+        tally(KopieErgebnis::Kopiert, Nach);
         return KopieErgebnis::Kopiert;
     }
 
@@ -126,15 +127,13 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
 }
 
 // Copies into the pair's folders count and are remembered; a backup copy elsewhere is part
-// of a deletion and counts there.
+// of a deletion and counts there. A failed copy was counted where it failed (copyError).
 void Vergleiche::tally(KopieErgebnis result, const std::string& Nach) {
-    if (result == KopieErgebnis::Fehler) {
-        ++Ergebnis.fehler;
-        noteFailed(Nach);
-    }
+    if (result == KopieErgebnis::Fehler) noteFailed(Nach);
     if (result != KopieErgebnis::Kopiert || !relativeOf(Nach)) return;
     ++Ergebnis.kopiert;
     ++(isBelow(Nach, NachDir_) ? copiedIntoTarget_ : copiedIntoSource_);
+    acted(ActionResult::Done, directionOf(Nach), "kopieren", Nach, reason_);
 }
 
 KopieErgebnis Vergleiche::destinationChanged(const std::string& Nach) {
@@ -306,27 +305,34 @@ int Vergleiche::setDate(const timespec& sourceTime, int to) {
 
 KopieErgebnis Vergleiche::copyError(int kind, const std::string& Von, const std::string& Nach,
                                     int error) {
+    std::string what;
     std::string message;
     std::string line;
     switch (kind) {
         case kSourceOpen:
-            message = "Fehler beim Öffnen der Quelldatei\r" + Von;
+            what = "Fehler beim Öffnen der Quelldatei";
+            message = what + "\r" + Von;
             line = "]: Kopierfehler: Quelldatei nicht erzeugt: " + Von;
             break;
         case kTargetCreate:
-            message = "Fehler beim Erzeugen der Zieldatei\r" + Nach;
+            what = "Fehler beim Erzeugen der Zieldatei";
+            message = what + "\r" + Nach;
             line = "]: Kopierfehler: Zieldatei nicht erzeugt: " + Nach;
             break;
         case kCopy:
-            message = "Fehler beim Kopieren der Datei\r" + Von + "\rnach\r" + Nach;
+            what = "Fehler beim Kopieren der Datei";
+            message = what + "\r" + Von + "\rnach\r" + Nach;
             line = "]: Kopierfehler: " + Von + " nach " + Nach;
             break;
         default:
-            message = "Fehler beim Setzen der Attribute\r" + Nach;
+            what = "Fehler beim Setzen der Attribute";
+            message = what + "\r" + Nach;
             line = "]: Kopierfehler: Nach der Kopie Attribute nicht gesetzt: " + Nach;
             break;
     }
-    if (FehlerZeigen_) ctx_.dialogs.showError("Fehler", message);
+    failed(directionOf(Nach), "kopieren", Nach, what + ": " + errorText(error));
+    const bool named = ctx_.display && ctx_.display->namesFailures();
+    if (FehlerZeigen_ && !named) ctx_.dialogs.showError("Fehler", message);
     log(1, line + " (" + errorText(error) + ")");
     return KopieErgebnis::Fehler;
 }

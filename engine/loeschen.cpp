@@ -8,6 +8,10 @@
 namespace tandrel {
 namespace {
 
+// The actions as a dry run's plan names them.
+constexpr const char* kMoveAside = "in Sicherungsverzeichnis verschieben";
+constexpr const char* kRemoveFolder = "Verzeichnis löschen";
+
 // "name <time>.ext", and a number after the time for the second and later of one second; a
 // name that starts with its only dot has no extension.
 std::string stampedName(const std::string& name, const std::string& time, int number) {
@@ -40,8 +44,7 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
     const std::string backup = backupPath(Datei);
     if (backup.empty()) {
         log(1, "]: Kein Sicherungsverzeichnis, nicht gelöscht: " + Datei);
-        ++Ergebnis.fehler;
-        return;
+        return failed(sideOf(Datei), kMoveAside, Datei, "kein Sicherungsverzeichnis");
     }
     createBackupFolders(backup);
     FileInfo info;
@@ -63,18 +66,18 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
     // Saved again while it was copied: the backup holds the version before.
     if (files_.stat(Datei, info) != PathState::Exists || fileStamp(info) != copied)
         return log(2, "]: Nicht gelöscht, seit der Prüfung verändert: " + Datei);
-    removeFile(Datei);
+    removeFile(Datei, kMoveAside);
 }
 
 // A deletion that did not happen is said, with the reason, and counted as a failure.
-void Vergleiche::removeFile(const std::string& Datei) {
+void Vergleiche::removeFile(const std::string& Datei, const char* action) {
     moment(RunMoment::Delete, Datei);
     if (const int error = files_.remove(Datei); error != 0) {
         log(1, "]: Löschfehler: " + Datei + " (" + errorText(error) + ")");
-        ++Ergebnis.fehler;
-        return;
+        return failed(sideOf(Datei), action, Datei, errorText(error));
     }
     ++Ergebnis.geloescht;
+    acted(ActionResult::Done, sideOf(Datei), action, Datei);
 }
 
 // The backup folder followed by the file's path without its leading "/"; empty when there
@@ -118,7 +121,7 @@ void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
     log(9, "]: Verzeichnis löschen: " + Verz);
     if (files_.removeFolder(Verz) == 0) {
         log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + Verz);
-        return;
+        return acted(ActionResult::Done, sideOf(Verz), kRemoveFolder, Verz);
     }
     log(9, "]: Verzeichnis löschen läuft rekursiv.");
     const std::string folder = Verz.back() == '/' ? Verz : Verz + "/";
@@ -135,10 +138,10 @@ void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
         // was saved there since the folder was listed.
         if (error == ENOTEMPTY) return reportAppeared(folder, entries);
         log(1, "]: Löschfehler: " + folder + " (" + errorText(error) + ")");
-        ++Ergebnis.fehler;
-        return;
+        return failed(sideOf(folder), kRemoveFolder, folder, errorText(error));
     }
     log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + folder);
+    acted(ActionResult::Done, sideOf(folder), kRemoveFolder, folder);
 }
 
 void Vergleiche::reportAppeared(const std::string& folder, const std::vector<FileInfo>& listed) {
@@ -154,7 +157,7 @@ void Vergleiche::reportAppeared(const std::string& folder, const std::vector<Fil
 // remove still stands.
 void Vergleiche::keptAsNewer(const std::string& path) {
     log(1, "]: Nicht gelöscht, seit der Prüfung neu oder verändert: " + path);
-    ++Ergebnis.fehler;
+    failed(sideOf(path), "löschen", path, "seit der Prüfung neu oder verändert");
     noteFailed(path);
 }
 

@@ -125,7 +125,8 @@ void Vergleiche::saveMemory() {
     record_.seal();
     const int error = writerError_ != 0 ? writerError_ : writer_.finish(record_);
     if (error == 0) return;
-    ++Ergebnis.fehler;
+    failed("", "Gedächtnis schreiben", memoryFile_,
+           errorText(error) + ", der nächste Lauf löscht nichts");
     const std::string text =
         "Gedächtnis des Laufs nicht geschrieben: " + memoryFile_ + " (" + errorText(error) + ")";
     log(1, "]: " + text);
@@ -224,6 +225,25 @@ void Vergleiche::plan(const std::string& direction, const std::string& action,
     if (!ctx_.plan) return;
     ctx_.plan->planned(AktThread_,
                        {direction, action, std::string(relativeOf(path).value_or(path)), reason});
+}
+
+void Vergleiche::acted(ActionResult result, const std::string& direction, const std::string& action,
+                       const std::string& path, const std::string& reason) {
+    if (!ctx_.display || (Probelauf() && result != ActionResult::Failed)) return;
+    ctx_.display->acted(AktThread_, result,
+                        {direction, action, std::string(relativeOf(path).value_or(path)), reason});
+}
+
+void Vergleiche::failed(const std::string& direction, const std::string& action,
+                        const std::string& path, const std::string& reason) {
+    ++Ergebnis.fehler;
+    acted(ActionResult::Failed, direction, action, path, reason);
+}
+
+std::string Vergleiche::sideOf(const std::string& path) const {
+    if (isBelow(path, NachDir_)) return "Ziel";
+    if (isBelow(path, VonDir_)) return "Herkunft";
+    return "Sicherung";
 }
 
 }  // namespace tandrel

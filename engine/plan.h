@@ -21,6 +21,10 @@ public:
     virtual void planned(int32_t run, const PlannedAction& action) = 0;
 };
 
+// How an action a run took turned out: made, failed or passed over (its reason says why), or
+// a double change left open.
+enum class ActionResult { Done, Failed, Open };
+
 // What a run did, for its end line and its result.
 struct RunCounts {
     int64_t kopiert = 0;
@@ -28,6 +32,7 @@ struct RunCounts {
     int64_t entschieden = 0;  // double changes decided
     int64_t offen = 0;        // double changes left open
     int64_t fehler = 0;       // failed copies, deletions, moves, entries passed over
+    // In a dry run kopiert and geloescht count what the run would do.
     // Parts of the pair left alone because a drive is not the one the last run saw: the run
     // went on, but must not pass for complete.
     int64_t verweigert = 0;

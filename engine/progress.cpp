@@ -4,7 +4,7 @@
 
 namespace tandrel {
 
-TKopie::TKopie(const TextWidth& width) : width_(width) {}
+TKopie::TKopie(const TextWidth& width, int32_t run) : width_(width), run_(run) {}
 
 template <typename Change>
 void TKopie::show(Change change) {

@@ -35,7 +35,9 @@ public:
     static constexpr int kAktDatWidth = 226;
     static constexpr int kFolderFieldWidth = 376;  // VonDir and NachDir
 
-    explicit TKopie(const TextWidth& width);
+    // run: the number of the run that the window belongs to, as its log lines and plan say.
+    explicit TKopie(const TextWidth& width, int32_t run = 0);
+    int32_t run() const { return run_; }
 
     // Filled once by the run before the walk.
     void fill(const std::string& von, const std::string& nach, bool uv, const std::string& art,
@@ -64,6 +66,7 @@ private:
     void show(Change change);
 
     const TextWidth& width_;
+    const int32_t run_;
     mutable std::mutex viewMutex_;
     ProgressView view_;
 

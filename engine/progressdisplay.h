@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/plan.h"
 #include "engine/progress.h"
 
 namespace tandrel {
@@ -17,6 +18,12 @@ public:
     virtual ~ProgressDisplay() = default;
     virtual void showProgress(std::shared_ptr<TKopie> kopie) = 0;
     virtual void closeProgress(const TKopie* kopie) = 0;
+    // Each action of a real run as it is done, each failure and each double change left open;
+    // a dry run tells only its failures here (its plan goes to the PlanSink).
+    virtual void acted(int32_t /*run*/, ActionResult /*result*/, const PlannedAction& /*action*/) {}
+    // True when acted() names every failure where the user sees it: a failed copy then opens
+    // no message box of its own.
+    virtual bool namesFailures() const { return false; }
 };
 
 }  // namespace tandrel

@@ -58,7 +58,8 @@ void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const st
             // as missing there.
             if ((c.source.folder && !c.target.missing()) ||
                 (c.target.folder && !c.source.missing())) {
-                ++Ergebnis.fehler;
+                failed("Herkunft, Ziel", "übergehen", c.TP,
+                       "Datei und Verzeichnis gleichen Namens");
                 noteFailed(c.TP);
                 return say(1, "]: Übergangen, Datei und Verzeichnis gleichen Namens: ", c.TP,
                            " und ", c.SP);

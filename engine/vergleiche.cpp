@@ -161,7 +161,7 @@ void Vergleiche::log(int32_t level, const std::string& text) const {
 }
 
 void Vergleiche::Execute() {
-    Kopie = std::make_shared<TKopie>(ctx_.textWidth);
+    Kopie = std::make_shared<TKopie>(ctx_.textWidth, AktThread_);
     Kopie->fill(Verzeichnisausgabe(VonVerz_, TKopie::kFolderFieldWidth, ctx_.textWidth),
                 Verzeichnisausgabe(NachVerz_, TKopie::kFolderFieldWidth, ctx_.textWidth),
                 Rekursion_, Kopie->art(), Zaehler_);

@@ -219,6 +219,15 @@ private:
     void refuse(const std::string& problem);
     void plan(const std::string& direction, const std::string& action, const std::string& path,
               const std::string& reason);
+    // What a real run did, or a double change it left open, for the display; a dry run's plan
+    // says that already.
+    void acted(ActionResult result, const std::string& direction, const std::string& action,
+               const std::string& path, const std::string& reason = "");
+    // Counts a failure and names it, with its reason, to the display.
+    void failed(const std::string& direction, const std::string& action, const std::string& path,
+                const std::string& reason);
+    // "Herkunft" or "Ziel" for a path below that root, else "Sicherung".
+    std::string sideOf(const std::string& path) const;
 
     // Deletions wait until the walk is complete, so that the run knows all it would delete
     // before it deletes anything (deletionplan.cpp).
@@ -344,7 +353,7 @@ private:
 
     // Deletion (loeschen.cpp).
     void DelFile(const std::string& Datei);
-    void removeFile(const std::string& Datei);
+    void removeFile(const std::string& Datei, const char* action = "löschen");
     void DelDir(const std::string& Verz, const FolderContents& checked,
                 const std::string& below = "");
     void removeEntry(const FileInfo& E, const std::string& path, const FolderContents& checked,

@@ -10,6 +10,8 @@
 namespace tandrel {
 namespace {
 
+constexpr const char* kPassOver = "übergehen";
+
 std::string normalised(const std::string& Unterverz) {
     if (Unterverz.empty()) return "/";
     return Unterverz.back() == '/' ? Unterverz : Unterverz + "/";
@@ -26,7 +28,7 @@ void Vergleiche::Vergleich(const std::string& UnterverzIn) {
     if (files_.stat(level, info) == PathState::Missing && !Probelauf()) {
         if (const int error = files_.createFolder(level); error != 0) {
             log(1, "]: Verzeichnis nicht angelegt: " + level + " (" + errorText(error) + ")");
-            ++Ergebnis.fehler;
+            failed(directionOf(level), "Verzeichnis anlegen", level, errorText(error));
             noteFailed(level);
             return;
         }
@@ -128,7 +130,8 @@ bool Vergleiche::sourcePass(const std::string& Unterverz, const FolderListing& s
 // Nothing of a level that cannot be read is judged, now or by the next run.
 bool Vergleiche::unreadableLevel(const std::string& folder, int error) {
     log(1, "]: Verzeichnis nicht lesbar: " + folder + " (" + errorText(error) + ")");
-    ++Ergebnis.fehler;
+    failed(sideOf(folder), kPassOver, folder.substr(0, folder.size() - 1),
+           "Verzeichnis nicht lesbar: " + errorText(error));
     noteFailed(folder.substr(0, folder.size() - 1));
     return false;
 }
@@ -231,7 +234,7 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
         case PathState::Exists:
             if (other.type != EntryType::Folder) {
                 log(1, "]: Übergangen, kein Verzeichnis: " + otherPath);
-                ++Ergebnis.fehler;
+                failed(sideOf(otherPath), kPassOver, otherPath, "kein Verzeichnis");
                 noteFailed(otherPath);
                 return true;
             }
@@ -255,10 +258,11 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
     } else if (const int error = files_.createFolder(folder, (origin.mode & 0777) | S_IRWXU);
                error != 0) {
         log(1, "]: Verzeichnis nicht angelegt: " + folder + " (" + errorText(error) + ")");
-        ++Ergebnis.fehler;
+        failed(directionOf(folder), "Verzeichnis anlegen", folder, errorText(error));
         noteFailed(folder);
         return;
     }
+    acted(ActionResult::Done, directionOf(folder), "Verzeichnis anlegen", folder, "neu");
     const DosDateTime saved = LetztDat_;
     const timespec savedLastRun = lastRun_;
     const bool savedNew = inNewFolder_;
@@ -335,7 +339,7 @@ void Vergleiche::leftover(const std::string& path) {
 // An entry whose state cannot be told is neither copied nor deleted on its account.
 void Vergleiche::passOver(const std::string& path, int error) {
     log(1, "]: Übergangen, Zustand unbekannt: " + path + " (" + errorText(error) + ")");
-    ++Ergebnis.fehler;
+    failed(sideOf(path), kPassOver, path, "Zustand unbekannt: " + errorText(error));
     noteFailed(path);
 }
 

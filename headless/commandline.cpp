@@ -1,6 +1,9 @@
 #include "headless/commandline.h"
 
+#include <getopt.h>
 #include <strings.h>
+
+#include <cstring>
 
 #include "engine/vergleiche.h"
 #include "jobs/tandrelcore.h"
@@ -18,50 +21,122 @@ std::optional<DoubleChangeAnswer> answerNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// "--name=value" gives the value; "--name" alone gives the next argument, if any.
-std::optional<std::string> valueOf(const std::vector<std::string>& arguments, size_t& i,
-                                   const std::string& name) {
-    const std::string& argument = arguments[i];
-    if (argument.size() > name.size() && argument.compare(0, name.size() + 1, name + "=") == 0)
-        return argument.substr(name.size() + 1);
-    if (i + 1 >= arguments.size()) return std::nullopt;
-    return arguments[++i];
+enum OptionId { kRun = 256, kVersion, kAllowMassDelete, kDryRun, kAnswer, kFormat };
+
+const option kOptions[] = {
+    {"run", no_argument, nullptr, kRun},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {"allow-mass-delete", no_argument, nullptr, kAllowMassDelete},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"answer", required_argument, nullptr, kAnswer},
+    {"format", required_argument, nullptr, kFormat},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Leading "-": operands come back in their place as option 1, whatever POSIXLY_CORRECT says;
+// ":" a missing value as ':'.
+constexpr const char* kShortOptions = "-:hvq";
+
+const std::string kBadAnswer = "--answer verlangt ja, nein, alles oder ignorieren.";
+const std::string kBadFormat = "--format verlangt text oder json.";
+
+// The argument that held the long option just read: the one before its value when the value
+// was an argument of its own.
+std::string longOptionArgument(char** argv, const option& read) {
+    const bool separateValue = read.has_arg == required_argument && optarg == argv[optind - 1];
+    return argv[optind - (separateValue ? 2 : 1)];
 }
 
-bool isOption(const std::string& argument, const std::string& name) {
-    return argument == name || argument.rfind(name + "=", 0) == 0;
+// A long option is only taken as it is spelled: a script's abbreviation would break when a
+// later option shares its beginning.
+bool spelledOut(const std::string& argument, const option& read) {
+    return argument.substr(2, argument.find('=') - 2) == read.name;
 }
 
-// Reads one option at i; false with the line's error set when it is wrong.
-bool readOption(const std::vector<std::string>& arguments, size_t& i, CommandLine& line) {
-    const std::string& argument = arguments[i];
-    if (argument == "--run") {
-        line.run = true;
-    } else if (argument == "--help" || argument == "-h") {
-        line.help = true;
-    } else if (argument == "--version") {
-        line.version = true;
-    } else if (argument == "--allow-mass-delete") {
-        line.allowMassDelete = true;
-    } else if (argument == "--dry-run") {
-        line.dryRun = true;
-    } else if (isOption(argument, "--answer")) {
-        const std::optional<std::string> value = valueOf(arguments, i, "--answer");
-        if (!value || !(line.answer = answerNamed(*value))) {
-            line.error = "--answer verlangt ja, nein, alles oder ignorieren.";
-            return false;
-        }
+std::string unknownOption(char** argv) {
+    if (optopt > 0 && optopt < kRun) return "Unbekannte Option: -" + std::string(1, char(optopt));
+    return std::string("Unbekannte Option: ") + argv[optind - 1];
+}
+
+bool readValue(int id, const char* value, CommandLine& line) {
+    if (id == kAnswer) {
+        line.answer = answerNamed(value);
+        if (!line.answer) line.error = kBadAnswer;
+    } else if (strcmp(value, "json") == 0 || strcmp(value, "text") == 0) {
+        line.json = strcmp(value, "json") == 0;
     } else {
-        line.error = "Unbekannte Option: " + argument;
-        return false;
+        line.error = kBadFormat;
+    }
+    return line.error.empty();
+}
+
+bool readFlag(int id, CommandLine& line) {
+    switch (id) {
+        case kRun:
+            line.run = true;
+            break;
+        case 'h':
+            line.help = true;
+            break;
+        case kVersion:
+            line.version = true;
+            break;
+        case kAllowMassDelete:
+            line.allowMassDelete = true;
+            break;
+        case kDryRun:
+            line.dryRun = true;
+            break;
+        case 'v':
+        case 'q': {
+            const Verbosity wanted = id == 'v' ? Verbosity::Verbose : Verbosity::Quiet;
+            if (line.verbosity != Verbosity::Normal && line.verbosity != wanted) {
+                line.error = "-v und -q schließen einander aus.";
+                return false;
+            }
+            line.verbosity = wanted;
+            break;
+        }
+        default:
+            return false;
     }
     return true;
+}
+
+// Reads what getopt_long returned; false with the line's error set when it is wrong.
+bool readOption(int id, int index, char** argv, CommandLine& line) {
+    if (id == 1) {
+        line.jobFiles.push_back(optarg);
+        return true;
+    }
+    if (id == '?') {
+        line.error = unknownOption(argv);
+        return false;
+    }
+    if (id == ':') {
+        line.error = optopt == kFormat ? kBadFormat : kBadAnswer;
+        return false;
+    }
+    if (index >= 0) {
+        const std::string argument = longOptionArgument(argv, kOptions[index]);
+        if (!spelledOut(argument, kOptions[index])) {
+            line.error = "Unbekannte Option: " + argument;
+            return false;
+        }
+    }
+    if (id == kAnswer || id == kFormat) return readValue(id, optarg, line);
+    return readFlag(id, line);
 }
 
 }  // namespace
 
 std::string usageText() {
-    return "Aufruf: tandrel --run [OPTIONEN] VORGANGSDATEI...\n"
+    return "Aufruf: tandrel\n"
+           "       tandrel Boot\n"
+           "       tandrel --run [OPTIONEN] VORGANGSDATEI...\n"
            "       tandrel --help | -h\n"
            "       tandrel --version";
 }
@@ -69,13 +144,27 @@ std::string usageText() {
 std::string helpText(const std::string& folder) {
     return usageText() +
            "\n\n"
-           "Tandrel hält Paare von Verzeichnissen auf gleichem Stand. Ohne Oberfläche lädt\n"
-           "--run die Vorgangsdateien, führt jeden ihrer Vorgänge einmal aus (höchstens so\n"
-           "viele zugleich, wie AnzSync in Main.sda erlaubt), schreibt das Ende jedes Laufs in\n"
-           "seine Vorgangsdatei zurück und endet. Zeitpunkte werden geladen, aber nicht\n"
-           "abgewartet. Meldungen erscheinen auf der Standardfehlerausgabe. Läuft ein\n"
-           "Vorgang schon (in einem anderen Aufruf oder im Programm mit Fenster), wird er\n"
-           "nicht noch einmal gestartet: \"... läuft bereits\", Rückgabewert 1.\n"
+           "Tandrel hält Paare von Verzeichnissen auf gleichem Stand.\n"
+           "\n"
+           "  tandrel               startet das Programm mit Fenster und Symbol im Infobereich\n"
+           "                        (tandrel-desktop im selben Verzeichnis)\n"
+           "  tandrel Boot          ebenso, ohne das Fenster zu zeigen; die Aufträge mit\n"
+           "                        Booten=1 laufen nach der Startphase (so startet der\n"
+           "                        Eintrag \"Beim Anmelden starten\")\n"
+           "\n"
+           "Ohne Oberfläche lädt --run die Vorgangsdateien, führt jeden ihrer Vorgänge einmal\n"
+           "aus (höchstens so viele zugleich, wie AnzSync in Main.sda erlaubt), schreibt das\n"
+           "Ende jedes Laufs in seine Vorgangsdatei zurück und endet. Zeitpunkte werden geladen,\n"
+           "aber nicht abgewartet. Jeder Lauf hat eine Nummer [N]; er meldet Beginn und Ende\n"
+           "auf der Standardausgabe. Jede fehlgeschlagene Kopie oder Löschung und jeder\n"
+           "übergangene Eintrag steht mit dem Grund auf der Standardfehlerausgabe\n"
+           "(\"[N] Fehler: ...\"), ebenso offen gebliebene doppelte Änderungen (\"[N] Offen: "
+           "...\")\n"
+           "und alle Meldungen. Ist die Standardfehlerausgabe ein Terminal, zeigt je laufendem\n"
+           "Vorgang eine Zeile den Fortschritt, mit Anteil und Restzeit, sobald ein früherer Lauf\n"
+           "die Einträge gezählt hat. Läuft ein Vorgang schon (in einem anderen Aufruf oder im\n"
+           "Programm mit Fenster), wird er nicht noch einmal gestartet: \"... läuft bereits\",\n"
+           "Rückgabewert 1.\n"
            "\n"
            "Optionen:\n"
            "  --run                 die Vorgangsdateien laden und einmal ausführen\n"
@@ -92,10 +181,31 @@ std::string helpText(const std::string& folder) {
            "                        enthielt; ohne diese Option werden sie verweigert\n"
            "  --dry-run             Probelauf: je Aktion eine Zeile (Richtung, Aktion, Pfad,\n"
            "                        Grund), ohne Dateien, Vorgangsdateien oder das Gedächtnis\n"
-           "                        der Läufe zu ändern\n"
+           "                        der Läufe zu ändern; die Zahlen am Ende sagen, was ein\n"
+           "                        Lauf täte\n"
+           "  -v, --verbose         auch jede ausgeführte Aktion zeigen, eine Zeile je Aktion\n"
+           "                        wie beim Probelauf\n"
+           "  -q, --quiet           nur Fehler, offene doppelte Änderungen und Meldungen\n"
+           "  --format=json         auf der Standardausgabe je Aktion und je Laufende ein\n"
+           "  --format json         JSON-Objekt in einer Zeile, am Schluss eines mit den\n"
+           "                        Summen und dem Rückgabewert (--format=text: wie ohne)\n"
            "  --help, -h            diese Hilfe zeigen\n"
            "  --version             Version zeigen\n"
            "  --                    alles Weitere sind Vorgangsdateien\n"
+           "\n"
+           "Namen in den Zeilen einer Aktion: Pfade mit Steuerzeichen, \\, \" oder Bytes, die\n"
+           "kein gültiges UTF-8 sind, stehen in \"...\" mit Escapes wie bei\n"
+           "ls --quoting-style=c (\\n, \\t, \\\\, \\\", sonst \\ und drei Oktalziffern je Byte);\n"
+           "andere Namen unverändert. So bleibt jede Aktion eine Zeile.\n"
+           "\n"
+           "JSON: {\"type\":\"action\",\"run\":N,\"result\":\"planned|done|failed|open\",\n"
+           "\"direction\",\"action\",\"path\",\"reason\"}; "
+           "{\"type\":\"run\",\"run\":N,\"source\",\n"
+           "\"target\",\"result\":\"completed|failed|aborted\",\"dry_run\",\"counts\"}; zuletzt\n"
+           "{\"type\":\"end\",\"status\",\"runs\",\"dry_run\",\"counts\"}. counts: kopiert,\n"
+           "geloescht, entschieden, offen, fehler, verweigert. Bytes, die kein gültiges UTF-8\n"
+           "sind, werden zu U+FFFD; ein Pfad mit solchen hat zusätzlich \"path_hex\" (bzw.\n"
+           "\"source_hex\", \"target_hex\") mit seinen Bytes in Hexadezimalziffern.\n"
            "\n"
            "Rückgabewerte:\n"
            "  0  alle Läufe vollständig beendet\n"
@@ -126,17 +236,22 @@ std::string versionText(int settingsVersion) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
-    bool optionsDone = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsDone || argument.empty() || argument[0] != '-' || argument == "-") {
-            line.jobFiles.push_back(argument);
-        } else if (argument == "--") {
-            optionsDone = true;
-        } else if (!readOption(arguments, i, line)) {
-            return line;
-        }
+    std::vector<std::string> owned{"tandrel"};
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : owned) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(owned.size());
+    optind = 0;  // glibc: start afresh, also after an earlier parse
+    opterr = 0;  // the errors are said in this program's words
+    for (;;) {
+        int index = -1;
+        const int id = getopt_long(argc, argv.data(), kShortOptions, kOptions, &index);
+        if (id == -1) break;
+        if (!readOption(id, index, argv.data(), line)) return line;
     }
+    // What follows "--".
+    for (int i = optind; i < argc; ++i) line.jobFiles.push_back(argv[i]);
     if (line.help || line.version) return line;
     if (!line.run)
         line.error = "Nur --run wird ohne Oberfläche unterstützt.";

@@ -8,10 +8,14 @@
 
 namespace tandrel {
 
+// How much of the runs the text on the console tells (-q, -v); failures always.
+enum class Verbosity { Quiet, Normal, Verbose };
+
 // tandrel --run [--answer ja|nein|alles|ignorieren] [--allow-mass-delete] [--dry-run]
-//         JOBFILE...
+//         [-v|-q] [--format text|json] JOBFILE...
 // tandrel --help | -h
 // tandrel --version
+// (tandrel and tandrel Boot start the desktop program before any of this is read.)
 struct CommandLine {
     bool run = false;
     bool help = false;
@@ -19,6 +23,8 @@ struct CommandLine {
     std::optional<DoubleChangeAnswer> answer;  // none: the question counts as closed
     bool allowMassDelete = false;              // go on past an emptied side or a mass deletion
     bool dryRun = false;                       // print what would be done, change nothing
+    Verbosity verbosity = Verbosity::Normal;
+    bool json = false;  // --format=json: JSON lines on standard output
     std::vector<std::string> jobFiles;
     std::string error;  // set when the arguments make no sense
 };

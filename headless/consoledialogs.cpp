@@ -21,16 +21,15 @@ const char* nameOf(DoubleChangeAnswer answer) {
 
 }  // namespace
 
-ConsoleDialogs::ConsoleDialogs(std::ostream& out, std::optional<DoubleChangeAnswer> answer,
+ConsoleDialogs::ConsoleDialogs(Console& console, std::optional<DoubleChangeAnswer> answer,
                                bool goAhead)
-    : out_(out), answer_(answer), goAhead_(goAhead) {}
+    : console_(console), answer_(answer), goAhead_(goAhead) {}
 
 // A message's line breaks are carriage returns; on a console each becomes an indented line.
 void ConsoleDialogs::print(const std::string& title, const std::string& text) {
     std::string shown;
     for (char c : text) shown += c == '\r' ? std::string("\n    ") : std::string(1, c);
-    std::lock_guard lock(mutex_);
-    out_ << title << ": " << shown << '\n' << std::flush;
+    console_.toErr(title + ": " + shown + '\n');
 }
 
 void ConsoleDialogs::showError(const std::string& title, const std::string& text) {

@@ -1,19 +1,18 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
-#include <ostream>
 
+#include "headless/console.h"
 #include "support/dialogs.h"
 
 namespace tandrel {
 
-// Message boxes as lines on the error stream: the title, then the text. The double-change
+// Message boxes as lines on the console's error stream: the title, then the text. The double-change
 // question takes the answer given on the command line; without one it counts as closed.
 // Whether to go on past a mass deletion is said on the command line too; without it, no.
 class ConsoleDialogs : public Dialogs {
 public:
-    ConsoleDialogs(std::ostream& out, std::optional<DoubleChangeAnswer> answer,
+    ConsoleDialogs(Console& console, std::optional<DoubleChangeAnswer> answer,
                    bool goAhead = false);
 
     void showError(const std::string& title, const std::string& text) override;
@@ -26,8 +25,7 @@ public:
 private:
     void print(const std::string& title, const std::string& text);
 
-    std::mutex mutex_;
-    std::ostream& out_;
+    Console& console_;
     const std::optional<DoubleChangeAnswer> answer_;
     const bool goAhead_;  // --allow-mass-delete
 };

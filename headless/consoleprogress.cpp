@@ -2,108 +2,113 @@
 
 #include <algorithm>
 
+#include "headless/namequoting.h"
+
 namespace tandrel {
 namespace {
 
-std::string folders(const ProgressView& view) {
-    return view.VonDir + " - " + view.NachDir;
+RunReport::Folders foldersOf(const ProgressView& view) {
+    return {view.VonDir, view.NachDir};
 }
 
-std::string countsOf(const RunCounts& c) {
-    std::string text =
-        std::to_string(c.kopiert) + " kopiert, " + std::to_string(c.geloescht) + " gelöscht, ";
-    if (c.entschieden > 0) text += std::to_string(c.entschieden) + " entschieden, ";
-    return text + std::to_string(c.offen) + " offen, " + std::to_string(c.fehler) + " Fehler";
-}
-
-std::string endLine(bool abgebrochen, const RunCounts& counts, const ProgressView& view) {
-    if (abgebrochen) return "Vergleich abgebrochen: " + folders(view);
-    return std::string(counts.failed() ? "Vergleich mit Fehlern beendet: "
-                                       : "Vergleich beendet: ") +
-           folders(view) + " (" + countsOf(counts) + ")";
+std::string twoDigits(int64_t value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
 }
 
 }  // namespace
 
-ConsoleProgress::ConsoleProgress(std::ostream& out, bool terminal, int columns)
-    : out_(out), terminal_(terminal), columns_(std::max(columns, 20)) {}
+std::string clockText(int64_t seconds) {
+    const int64_t hours = seconds / 3600;
+    const int64_t minutes = seconds / 60 % 60;
+    const std::string rest = twoDigits(seconds % 60);
+    if (hours > 0) return std::to_string(hours) + ":" + twoDigits(minutes) + ":" + rest;
+    return std::to_string(minutes) + ":" + rest;
+}
+
+ConsoleProgress::ConsoleProgress(Console& console, std::vector<RunReport*> reports, Now now)
+    : console_(console),
+      reports_(std::move(reports)),
+      now_(now ? std::move(now) : Now([] { return std::chrono::steady_clock::now(); })) {}
 
 void ConsoleProgress::showProgress(std::shared_ptr<TKopie> kopie) {
-    const std::string line = "Vergleich gestartet: " + folders(kopie->view());
-    std::lock_guard lock(mutex_);
-    if (terminal_) {
-        // Written above the live lines at the next redraw, so it stays on the screen.
-        finished_.push_back(line);
-        active_.push_back(std::move(kopie));
-        return;
+    const int32_t run = kopie->run();
+    const RunReport::Folders folders = foldersOf(kopie->view());
+    {
+        std::lock_guard lock(mutex_);
+        active_.push_back({std::move(kopie), now_()});
     }
-    out_ << line << '\n' << std::flush;
+    for (RunReport* report : reports_) report->started(run, folders);
 }
 
 void ConsoleProgress::closeProgress(const TKopie* kopie) {
     const bool abgebrochen = kopie->Abgebrochen;
     const RunCounts counts = kopie->ergebnis();
-    const std::string line = endLine(abgebrochen, counts, kopie->view());
     ++ended_;
     if (abgebrochen) ++aborted_;
     if (!abgebrochen && counts.verweigert > 0) ++refused_;
     if (!abgebrochen && counts.failed()) ++failed_;
-    std::lock_guard lock(mutex_);
-    if (!terminal_) {
-        out_ << line << '\n' << std::flush;
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                     [&](const Active& a) { return a.kopie.get() == kopie; }),
+                      active_.end());
+        add(counts);
     }
-    active_.erase(std::remove_if(active_.begin(), active_.end(),
-                                 [&](const auto& k) { return k.get() == kopie; }),
-                  active_.end());
-    finished_.push_back(line);
+    const RunReport::Folders folders = foldersOf(kopie->view());
+    for (RunReport* report : reports_) report->ended(kopie->run(), folders, abgebrochen, counts);
+}
+
+void ConsoleProgress::add(const RunCounts& c) {
+    total_.kopiert += c.kopiert;
+    total_.geloescht += c.geloescht;
+    total_.entschieden += c.entschieden;
+    total_.offen += c.offen;
+    total_.fehler += c.fehler;
+    total_.verweigert += c.verweigert;
+}
+
+void ConsoleProgress::acted(int32_t run, ActionResult result, const PlannedAction& action) {
+    for (RunReport* report : reports_) report->acted(run, result, action);
 }
 
 void ConsoleProgress::planned(int32_t run, const PlannedAction& action) {
-    std::string line = "[" + std::to_string(run) + "] ";
-    if (!action.direction.empty()) line += action.direction + ": ";
-    line += action.action;
-    if (!action.path.empty()) line += " " + action.path;
-    if (!action.reason.empty()) line += " (" + action.reason + ")";
-    std::lock_guard lock(mutex_);
-    if (terminal_) {
-        finished_.push_back(line);
-        return;
+    for (RunReport* report : reports_) report->planned(run, action);
+}
+
+void ConsoleProgress::finished(int status) {
+    RunCounts total;
+    {
+        std::lock_guard lock(mutex_);
+        total = total_;
     }
-    out_ << line << '\n' << std::flush;
+    for (RunReport* report : reports_) report->finished(status, ended_, total);
 }
 
 void ConsoleProgress::render() {
-    if (!terminal_) return;
-    std::lock_guard lock(mutex_);
-    eraseDrawn();
-    for (const std::string& line : finished_) out_ << line << '\n';
-    finished_.clear();
-    for (const auto& kopie : active_) {
-        const ProgressView view = kopie->view();
-        out_ << fit("  " + view.AktVerz + " | " + view.AnzahlDat + " | " + view.KB) << '\n';
+    if (!console_.live()) return;
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Active& active : active_) lines.push_back(liveLine(active));
     }
-    drawn_ = static_cast<int>(active_.size());
-    out_ << std::flush;
+    console_.drawLive(lines);
 }
 
-// Moves up over the live lines written last time and clears them.
-void ConsoleProgress::eraseDrawn() {
-    for (int i = 0; i < drawn_; ++i) out_ << "\033[1A\033[2K";
-    drawn_ = 0;
-}
-
-// A line longer than the terminal would wrap and spoil the redraw; cut it on a character.
-std::string ConsoleProgress::fit(std::string line) const {
-    size_t characters = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
-        if (++characters == static_cast<size_t>(columns_)) {
-            line.resize(i);
-            break;
-        }
+// The share is of the entries the last complete run counted; a first run has none to go by.
+std::string ConsoleProgress::liveLine(const Active& active) const {
+    const ProgressView view = active.kopie->view();
+    std::string line = "[" + std::to_string(active.kopie->run()) + "] ";
+    const int64_t done = view.GVerzeichnisse;
+    const int64_t all = view.GVerzeichnisseMax;
+    if (all > 0) {
+        line += std::to_string(std::min<int64_t>(done * 100 / all, 99)) + " % ";
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::seconds>(now_() - active.start).count();
+        if (done > 0 && done < all && elapsed > 0)
+            line += "noch " + clockText(elapsed * (all - done) / done) + " ";
+        line += "| ";
     }
-    return line;
+    return line + escapedText(view.AktVerz) + " | " + view.AnzahlDat + " | " + view.KB;
 }
 
 }  // namespace tandrel

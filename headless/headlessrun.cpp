@@ -2,9 +2,12 @@
 
 #include <chrono>
 
+#include "headless/console.h"
 #include "headless/consoledialogs.h"
 #include "headless/consoleprogress.h"
+#include "headless/jsonreport.h"
 #include "headless/quietparts.h"
+#include "headless/textreport.h"
 #include "jobs/tandrelcore.h"
 #include "support/buildinfo.h"
 #include "support/systemclock.h"
@@ -36,26 +39,25 @@ int requestsLeft(const TandrelCore& core) {
     return count;
 }
 
-}  // namespace
-
-int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, bool terminal,
-                int columns) {
+// Everything after the arguments: the job files checked and loaded, the runs made.
+int runJobs(const CommandLine& line, Console& console, ConsoleProgress& progress) {
     for (const std::string& path : line.jobFiles) {
         const std::string problem = jobFileProblem(path);
         if (problem.empty()) continue;
-        err << problem << '\n';
+        console.toErr(problem + "\n");
         return 2;
     }
 
     SystemClock clock;
-    ConsoleDialogs dialogs(err, line.answer, line.allowMassDelete);
+    ConsoleDialogs dialogs(console, line.answer, line.allowMassDelete);
     LogWriter log(clock, dialogs, buildTag());
-    FixedTextWidth width;
+    // Folders are named whole: the console cuts a live line to the terminal, and a script
+    // needs the whole name.
+    FixedTextWidth width(0);
     TaskQueue mainThread;
     QuietDisplay display;
     NoSessionEnd session;
     InertTimer timer1, timer2, vorgangsTimer;
-    ConsoleProgress progress(out, terminal, columns);
     TandrelCore core({{log,
                        dialogs,
                        clock,
@@ -84,10 +86,10 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     for (const std::string& path : line.jobFiles) core.oeffnen(core.addJobFile(path));
     bool unloadable = false;
     for (const TVorgangsliste& file : core.jobFiles()) {
-        for (const std::string& problem : file.Probleme) err << problem << '\n';
+        for (const std::string& problem : file.Probleme) console.toErr(problem + "\n");
         if (!file.Paare.empty()) continue;
         if (file.Probleme.empty())
-            err << "Vorgangsdatei ohne ladbaren Vorgang: " << file.Datei << '\n';
+            console.toErr("Vorgangsdatei ohne ladbaren Vorgang: " + file.Datei + "\n");
         unloadable = true;
     }
     if (unloadable) return 2;
@@ -97,7 +99,7 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     while (requestsLeft(core) > 0 || core.runningCount() > 0) {
         if (core.runningCount() == 0) {
             // Nothing runs and nothing will start: a script must not wait for ever.
-            err << "Kein Vergleich gestartet, obwohl Aufträge warten.\n";
+            console.toErr("Kein Vergleich gestartet, obwohl Aufträge warten.\n");
             stuck = true;
             break;
         }
@@ -107,6 +109,22 @@ int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, b
     progress.render();
     if (stuck || progress.aborted() > 0 || progress.refused() > 0) return 1;
     return progress.failed() > 0 ? 3 : 0;
+}
+
+}  // namespace
+
+int runHeadless(const CommandLine& line, std::ostream& out, std::ostream& err, bool terminal,
+                int columns) {
+    Console console(out, err, terminal && line.verbosity != Verbosity::Quiet, columns);
+    // With JSON on the output stream the text tells only what goes wrong, on the error stream.
+    TextReport text(console, line.json ? Verbosity::Quiet : line.verbosity, line.dryRun);
+    JsonReport json(console, line.dryRun);
+    std::vector<RunReport*> reports{&text};
+    if (line.json) reports.push_back(&json);
+    ConsoleProgress progress(console, reports);
+    const int status = runJobs(line, console, progress);
+    progress.finished(status);
+    return status;
 }
 
 }  // namespace tandrel

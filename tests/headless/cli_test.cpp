@@ -19,8 +19,10 @@
 
 #include "engine/runmemory.h"
 #include "headless/commandline.h"
+#include "headless/console.h"
 #include "headless/consoledialogs.h"
 #include "headless/consoleprogress.h"
+#include "headless/textreport.h"
 #include "support/buildinfo.h"
 #include "support/inifile.h"
 #include "support/sharedflags.h"
@@ -41,7 +43,8 @@ TEST(CommandLineTest, Arguments) {
         std::string error;  // empty: valid
         std::optional<DoubleChangeAnswer> answer = std::nullopt;
         std::vector<std::string> files = {};
-        std::string flags = "";  // r run, h help, v version, m allow mass delete, d dry run
+        // r run, h help, v version, m allow mass delete, d dry run, V verbose, Q quiet, j json
+        std::string flags = "";
     };
     const std::string badAnswer = "--answer verlangt ja, nein, alles oder ignorieren.";
     const Case cases[] = {
@@ -77,6 +80,23 @@ TEST(CommandLineTest, Arguments) {
         {{"--run", "--dry-run=1", "a.kvd"}, "Unbekannte Option: --dry-run=1"},
         {{"--run", "-x", "a.kvd"}, "Unbekannte Option: -x"},
         {{"--RUN", "a.kvd"}, "Unbekannte Option: --RUN"},
+        {{"--run", "-v", "a.kvd"}, "", std::nullopt, {"a.kvd"}, "rV"},
+        {{"--run", "--verbose", "a.kvd", "-v"}, "", std::nullopt, {"a.kvd"}, "rV"},
+        {{"-q", "--run", "a.kvd"}, "", std::nullopt, {"a.kvd"}, "rQ"},
+        {{"--run", "--quiet", "--format=json", "a.kvd"}, "", std::nullopt, {"a.kvd"}, "rQj"},
+        {{"--run", "--format", "json", "a.kvd"}, "", std::nullopt, {"a.kvd"}, "rj"},
+        {{"--run", "--format=text", "a.kvd"}, "", std::nullopt, {"a.kvd"}, "r"},
+        {{"--run", "-", "--", "-v"}, "", std::nullopt, {"-", "-v"}, "r"},
+        {{"--run", "-v", "-q", "a.kvd"}, "-v und -q schließen einander aus."},
+        {{"--run", "-vq", "a.kvd"}, "-v und -q schließen einander aus."},
+        {{"--run", "--format=xml", "a.kvd"}, "--format verlangt text oder json."},
+        {{"--run", "a.kvd", "--format"}, "--format verlangt text oder json."},
+        {{"--run", "-vx", "a.kvd"}, "Unbekannte Option: -x"},
+        // Only whole names: an abbreviation would change meaning when an option is added.
+        {{"--run", "--dry", "a.kvd"}, "Unbekannte Option: --dry"},
+        {{"--run", "--ans=ja", "a.kvd"}, "Unbekannte Option: --ans=ja"},
+        {{"--run", "--ans", "ja", "a.kvd"}, "Unbekannte Option: --ans"},
+        {{"--ru", "a.kvd"}, "Unbekannte Option: --ru"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -91,6 +111,9 @@ TEST(CommandLineTest, Arguments) {
         if (line.version) flags += 'v';
         if (line.allowMassDelete) flags += 'm';
         if (line.dryRun) flags += 'd';
+        if (line.verbosity == Verbosity::Verbose) flags += 'V';
+        if (line.verbosity == Verbosity::Quiet) flags += 'Q';
+        if (line.json) flags += 'j';
         EXPECT_EQ(flags, c.flags);
     }
 }
@@ -100,63 +123,144 @@ protected:
     FixedTextWidth width;
 };
 
-TEST_F(ConsoleTest, WithoutATerminalEachRunWritesAStartAndAnEndLine) {
+TEST_F(ConsoleTest, EachRunWritesAStartAndAnEndLineAndFailuresGoToTheErrorStream) {
     std::ostringstream out;
-    ConsoleProgress progress(out, false);
-    auto ok = std::make_shared<TKopie>(width);
+    std::ostringstream err;
+    Console console(out, err);
+    TextReport text(console, Verbosity::Normal, false);
+    ConsoleProgress progress(console, {&text});
+    auto ok = std::make_shared<TKopie>(width, 1);
     ok->fill("/a", "/b", true, "", 0);
     ok->setErgebnis({3, 1, 0, 0, 0});
-    auto failed = std::make_shared<TKopie>(width);
+    auto failed = std::make_shared<TKopie>(width, 2);
     failed->fill("/c", "/d", true, "", 0);
     failed->Abgebrochen = true;
-    auto open = std::make_shared<TKopie>(width);
+    auto open = std::make_shared<TKopie>(width, 3);
     open->fill("/e", "/f", true, "", 0);
     open->setErgebnis({0, 0, 2, 1, 1});
     progress.showProgress(ok);
+    progress.acted(1, ActionResult::Done, {"Herkunft -> Ziel", "kopieren", "/x", "neu"});
+    progress.acted(3, ActionResult::Failed, {"Ziel", "löschen", "/y", "Permission denied"});
+    progress.acted(3, ActionResult::Open, {"Herkunft, Ziel", "offen lassen", "/z", "doppelt"});
     progress.closeProgress(ok.get());
     progress.closeProgress(failed.get());
     progress.closeProgress(open.get());
     EXPECT_EQ(out.str(),
-              "Vergleich gestartet: /a - /b\n"
-              "Vergleich beendet: /a - /b (3 kopiert, 1 gelöscht, 0 offen, 0 Fehler)\n"
-              "Vergleich abgebrochen: /c - /d\n"
-              "Vergleich mit Fehlern beendet: /e - /f (0 kopiert, 0 gelöscht, 2 entschieden, 1 "
+              "[1] Vergleich gestartet: /a - /b\n"
+              "[1] Vergleich beendet: /a - /b (3 kopiert, 1 gelöscht, 0 offen, 0 Fehler)\n"
+              "[2] Vergleich abgebrochen: /c - /d\n"
+              "[3] Vergleich mit Fehlern beendet: /e - /f (0 kopiert, 0 gelöscht, 2 entschieden, 1 "
               "offen, 1 Fehler)\n");
+    EXPECT_EQ(err.str(),
+              "[3] Fehler: Ziel: löschen /y (Permission denied)\n"
+              "[3] Offen: Herkunft, Ziel: offen lassen /z (doppelt)\n");
     EXPECT_EQ(progress.ended(), 3);
     EXPECT_EQ(progress.aborted(), 1);
     EXPECT_EQ(progress.failed(), 1);
 }
 
-TEST_F(ConsoleTest, OnATerminalEachRunHasALineThatIsRedrawn) {
+TEST_F(ConsoleTest, VerbosityDecidesWhatTheOutputStreamTells) {
+    struct Case {
+        Verbosity verbosity;
+        bool dryRun;
+        std::string out;
+    };
+    const std::string start = "[4] Vergleich gestartet: /a - /b\n";
+    const std::string done = "[4] Herkunft -> Ziel: kopieren /x (neu)\n";
+    const std::string end =
+        "[4] Vergleich beendet: /a - /b (1 kopiert, 0 gelöscht, 0 offen, 0 Fehler)\n";
+    const Case cases[] = {
+        {Verbosity::Quiet, false, ""},
+        {Verbosity::Normal, false, start + end},
+        {Verbosity::Verbose, false, start + done + end},
+        {Verbosity::Normal, true,
+         "[4] Probelauf gestartet: /a - /b\n" + done +
+             "[4] Probelauf beendet: /a - /b (1 kopiert, 0 gelöscht, 0 offen, 0 Fehler)\n"},
+        {Verbosity::Quiet, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.verbosity) * 10 + c.dryRun);
+        std::ostringstream out;
+        std::ostringstream err;
+        Console console(out, err);
+        TextReport text(console, c.verbosity, c.dryRun);
+        ConsoleProgress progress(console, {&text});
+        auto kopie = std::make_shared<TKopie>(width, 4);
+        kopie->fill("/a", "/b", true, "", 0);
+        kopie->setErgebnis({1, 0, 0, 0, 0});
+        progress.showProgress(kopie);
+        const PlannedAction copy{"Herkunft -> Ziel", "kopieren", "/x", "neu"};
+        if (c.dryRun)
+            progress.planned(4, copy);
+        else
+            progress.acted(4, ActionResult::Done, copy);
+        progress.acted(4, ActionResult::Failed, {"Ziel", "löschen", "/y", "EIO"});
+        progress.closeProgress(kopie.get());
+        EXPECT_EQ(out.str(), c.out);
+        EXPECT_EQ(err.str(), "[4] Fehler: Ziel: löschen /y (EIO)\n");
+    }
+}
+
+// On a terminal each run under way has a line at the bottom, with its share of the entries the
+// last run counted and the time left at the pace so far; whatever else is written first
+// clears the lines, which the next render draws again.
+TEST_F(ConsoleTest, OnATerminalEachRunHasALineWithShareAndTimeLeft) {
     std::ostringstream out;
-    ConsoleProgress progress(out, true, 30);
-    auto kopie = std::make_shared<TKopie>(width);
-    kopie->fill("/a", "/b", true, "", 0);
+    std::ostringstream err;
+    Console console(out, err, true, 40);
+    TextReport text(console, Verbosity::Normal, false);
+    auto now = std::chrono::steady_clock::time_point{};
+    ConsoleProgress progress(console, {&text}, [&] { return now; });
+    auto kopie = std::make_shared<TKopie>(width, 1);
+    kopie->fill("/a", "/b", true, "", 10);  // the last run counted 10 entries
     progress.showProgress(kopie);
     kopie->VerzAusgabe("/unter");
+    for (int i = 0; i < 4; ++i) kopie->Progress();
+    now += std::chrono::seconds(8);
     progress.render();
+    text.acted(1, ActionResult::Failed, {"Ziel", "löschen", "/y", "EIO"});
     progress.render();
     progress.closeProgress(kopie.get());
     progress.render();
-    const std::string live = "  /unter | Anzahl Dateien:  |";  // cut to 29 characters
-    EXPECT_EQ(out.str(), "Vergleich gestartet: /a - /b\n" + live + "\n\033[1A\033[2K" + live +
-                             "\n\033[1A\033[2KVergleich beendet: /a - /b (0 kopiert, 0 gelöscht, 0 "
-                             "offen, 0 Fehler)\n");
+    // 4 of 10 in 8 s: 6 more take 12 s. Cut to 39 characters.
+    const std::string live = "[1] 40 % noch 0:12 | /unter | Anzahl Da\n";
+    const std::string clear = "\033[1A\033[2K";
+    EXPECT_EQ(err.str(), live + clear + "[1] Fehler: Ziel: löschen /y (EIO)\n" + live + clear);
+    EXPECT_THAT(out.str(), HasSubstr("[1] Vergleich beendet: /a - /b"));
+
+    // Not on a terminal (a pipe): no live line at all.
+    std::ostringstream pipeOut;
+    std::ostringstream pipeErr;
+    Console pipe(pipeOut, pipeErr, false, 40);
+    ConsoleProgress piped(pipe, {}, [&] { return now; });
+    piped.showProgress(kopie);
+    piped.render();
+    EXPECT_EQ(pipeErr.str(), "");
+}
+
+TEST(ConsoleProgressTest, ClockText) {
+    EXPECT_EQ(clockText(0), "0:00");
+    EXPECT_EQ(clockText(7), "0:07");
+    EXPECT_EQ(clockText(750), "12:30");
+    EXPECT_EQ(clockText(3723), "1:02:03");
 }
 
 TEST(ConsoleDialogsTest, BoxesGoToTheStreamAndTheQuestionTakesTheGivenAnswer) {
+    std::ostringstream out;
     std::ostringstream err;
-    ConsoleDialogs given(err, DoubleChangeAnswer::Alles);
+    Console console(out, err);
+    ConsoleDialogs given(console, DoubleChangeAnswer::Alles);
     given.showError("Fehler", "Kann Vorgang nicht durchführen,\r/x fehlt");
     EXPECT_EQ(given.askDoubleChange("Warnung", "Die Datei /f"), DoubleChangeAnswer::Alles);
     EXPECT_EQ(given.askLogFailure("Fehler", "Log"), LogFailureAnswer::Ignore);
-    ConsoleDialogs none(err, std::nullopt);
+    ConsoleDialogs none(console, std::nullopt);
     EXPECT_EQ(none.askDoubleChange("Warnung", "Die Datei /g"), DoubleChangeAnswer::Closed);
     EXPECT_EQ(err.str(),
               "Fehler: Kann Vorgang nicht durchführen,\n    /x fehlt\n"
               "Warnung: Die Datei /f\n    -> Alles\n"
               "Fehler: Log\n    -> Ignorieren\n"
               "Warnung: Die Datei /g\n    -> geschlossen\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 // The program itself, started as a user would start it, on real folders.
@@ -240,7 +344,7 @@ TEST_F(CliTest, ExitStatus) {
     }();
     writeFile(dir / "leer.kvd", "[Allgemein]\nAnzahl=0\nVersion=2\n");
     const Case cases[] = {
-        {"usage", {"a.kvd"}, 2, "Aufruf: tandrel --run [OPTIONEN] VORGANGSDATEI...\n"},
+        {"usage", {"a.kvd"}, 2, "       tandrel --run [OPTIONEN] VORGANGSDATEI...\n"},
 #ifdef TANDREL_WITH_UI
         {"desktop without a display", {}, 2, "keine Anzeige"},
 #else
@@ -347,17 +451,29 @@ TEST_F(CliTest, HelpAndVersionExplainTheProgram) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         for (const std::string& part :
-             {std::string("Aufruf: tandrel --run [OPTIONEN] VORGANGSDATEI...\n"),
-              std::string("tandrel --help | -h\n"), std::string("tandrel --version\n"),
-              std::string("--answer=ANTWORT"), std::string("--allow-mass-delete"),
-              std::string("--dry-run"), std::string("ignorieren  nichts tun"),
+             {std::string("Aufruf: tandrel\n"),
+              std::string("       tandrel Boot\n"),
+              std::string("       tandrel --run [OPTIONEN] VORGANGSDATEI...\n"),
+              std::string("-v, --verbose"),
+              std::string("-q, --quiet"),
+              std::string("--format=json"),
+              std::string("ls --quoting-style=c"),
+              std::string("\"path_hex\""),
+              std::string("tandrel --help | -h\n"),
+              std::string("tandrel --version\n"),
+              std::string("--answer=ANTWORT"),
+              std::string("--allow-mass-delete"),
+              std::string("--dry-run"),
+              std::string("ignorieren  nichts tun"),
               std::string("  0  alle Läufe vollständig beendet\n"),
               std::string("  1  ein Lauf wurde abgebrochen oder nicht gestartet, oder er hat einen "
                           "Teil ausgelassen,\n"),
               std::string("  2  falscher Aufruf"),
               std::string("  3  beendet, aber mit Fehlern oder offenen doppelten Änderungen\n"),
-              std::string("TANDREL_HOME"), "jetzt " + dir.path() + "\n",
-              std::string("Main.sda (die Einstellungen)"), std::string("Main.log")})
+              std::string("TANDREL_HOME"),
+              "jetzt " + dir.path() + "\n",
+              std::string("Main.sda (die Einstellungen)"),
+              std::string("Main.log")})
             EXPECT_THAT(r.out, HasSubstr(part));
     }
     writeFile(dir / "Main.sda", "[Allgemein]\nVersion=7\n");
@@ -643,6 +759,9 @@ TEST_F(CliTest, ADryRunPrintsThePlanAndChangesNothing) {
     EXPECT_EQ(st.st_mtime, 1700000000);
     EXPECT_EQ(readFile(path), jobBefore);
     EXPECT_FALSE(std::filesystem::exists(dir / "Laeufe"));
+    // The end line counts what the run would do.
+    EXPECT_THAT(r.out, HasSubstr("[1] Probelauf beendet: " + dir / "von - " + dir / "nach" +
+                                 " (2 kopiert, 0 gelöscht, 0 offen, 0 Fehler)\n"));
 }
 
 TEST_F(CliTest, ARunWithAFailureAndAnOpenDoubleChangeSaysSo) {

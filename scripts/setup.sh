@@ -6,10 +6,10 @@ set -euo pipefail
 # Qt 6 Widgets for the windows; the svg plugins draw the program icon; exfat-fuse and
 # exfatprogs make the exFAT sticks of the tests (scripts/fuse-mount.sh). libSM/ICE speak XSMP
 # to the session manager; xsm (x11-session-utils) under Xvfb is the real manager of the session
-# tests, xdotool and x11-utils press its buttons.
+# tests (it writes its ICE authority with iceauth), xdotool and x11-utils press its buttons.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libqt6svg6 qt6-svg-dev
     fonts-dejavu-core desktop-file-utils man-db groff-base exfat-fuse exfatprogs
-    pkg-config libsm-dev libice-dev x11-session-utils xvfb xdotool x11-utils "$@")
+    pkg-config libsm-dev libice-dev x11-session-utils x11-xserver-utils xvfb xdotool x11-utils "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

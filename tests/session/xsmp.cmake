@@ -19,3 +19,14 @@ add_dependencies(tandrel_xsmp_test tandrel_xsmp_standin)
 add_test(NAME tandrel_xsmp_test COMMAND tandrel_xsmp_test)
 set_tests_properties(tandrel_xsmp_test PROPERTIES LABELS session
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=CET-1CEST,M3.5.0,M10.5.0/3")
+
+# A client for the real manager (xsm), which starts it.
+add_executable(tandrel_xsmp_probe ${CMAKE_CURRENT_LIST_DIR}/xsmpprobe.cpp)
+target_link_libraries(tandrel_xsmp_probe PRIVATE tandrel_session)
+add_dependencies(tandrel_xsmp_test tandrel_xsmp_probe)
+
+# xsm under Xvfb, its buttons pressed with xdotool, shuts down a session with the probe in it.
+add_test(NAME tandrel_xsm_probe_test
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/xsm_probe_test.sh $<TARGET_FILE:tandrel_xsmp_probe>)
+set_tests_properties(tandrel_xsm_probe_test PROPERTIES LABELS session
+    ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3")

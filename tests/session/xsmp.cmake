@@ -25,8 +25,12 @@ add_executable(tandrel_xsmp_probe ${CMAKE_CURRENT_LIST_DIR}/xsmpprobe.cpp)
 target_link_libraries(tandrel_xsmp_probe PRIVATE tandrel_session)
 add_dependencies(tandrel_xsmp_test tandrel_xsmp_probe)
 
-# xsm under Xvfb, its buttons pressed with xdotool, shuts down a session with the probe in it.
-add_test(NAME tandrel_xsm_probe_test
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/xsm_probe_test.sh $<TARGET_FILE:tandrel_xsmp_probe>)
-set_tests_properties(tandrel_xsm_probe_test PROPERTIES LABELS session
-    ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3")
+# xsm under Xvfb, its buttons pressed with xdotool, shuts down a session with the probe in it,
+# with interact style "any" (the probe cancels) and "none" (the probe delays).
+foreach(style any none)
+    add_test(NAME tandrel_xsm_probe_${style}_test
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/xsm_probe_test.sh $<TARGET_FILE:tandrel_xsmp_probe>
+            ${style})
+    set_tests_properties(tandrel_xsm_probe_${style}_test PROPERTIES LABELS session
+        ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3")
+endforeach()

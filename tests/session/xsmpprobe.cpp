@@ -2,9 +2,11 @@
 // itself (which hands it SESSION_MANAGER). Usage: tandrel_xsmp_probe FOLDER. It answers the
 // end query with "may end" only while FOLDER/pass exists, and appends what happens to
 // FOLDER/events, one line each: "connected NAME", "query REACH ANSWER", "die", "failed WHY".
+// When FOLDER/release appears, the runs that held the end are over ("released").
 // Its process id is in FOLDER/pid, for the test to end it.
 #include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 #include <cstdio>
 
 #include "session/xsmpclient.h"
@@ -53,5 +55,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     note(QString::fromStdString("connected " + client->name()));
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&client] {
+        if (!QFile::remove(folder + "/release")) return;
+        note("released");
+        client->setHolding(false);
+    });
+    release.start(50);
     return app.exec();
 }

@@ -81,6 +81,11 @@ void XsmpClient::processMessages() {
     if (!conn_) return;
     const IceProcessMessagesStatus status =
         IceProcessMessages(SmcGetIceConnection(conn_), nullptr, nullptr);
+    if (status == IceProcessMessagesConnectionClosed) {
+        // libICE has freed the connection already: nothing left to close.
+        xsmp::forgetErrors(conn_);
+        conn_ = nullptr;
+    }
     if (status != IceProcessMessagesSuccess || broken_) {
         connectionLost();
         return;

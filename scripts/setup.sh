@@ -12,6 +12,11 @@ packages=(
     fonts-dejavu-core desktop-file-utils man-db groff-base
     # the exFAT sticks of the tests (scripts/fuse-mount.sh)
     exfat-fuse exfatprogs
+    # libSM/ICE speak XSMP to the session manager
+    pkg-config libsm-dev libice-dev
+    # xsm under Xvfb is the real manager of the session tests (it writes its ICE authority
+    # with iceauth); xdotool and x11-utils press its buttons
+    x11-session-utils x11-xserver-utils xvfb xdotool x11-utils
     # the private bus of the session tests' stand-in services
     dbus-daemon
     "$@"

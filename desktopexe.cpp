@@ -4,7 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "jobs/systemsessionend.h"
+#include "session/xsmpclient.h"
+#include "support/programfolder.h"
 #include "support/programstart.h"
 #include "ui/desktop.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folderProblem = tandrel::reportProgramFolderProblem(std::cerr);
-    tandrel::SystemSessionEnd session;
+    // Taken before the widgets start, so that only the program's own client registers.
+    const tandrel::SessionSetup session{tandrel::takeSessionManagerAddress(),
+                                        tandrel::executableFolder() + "tandrel-desktop"};
     return tandrel::runDesktop(argc, argv, boot, session, folderProblem);
 }

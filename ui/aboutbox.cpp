@@ -92,8 +92,18 @@ QWidget* TAboutBox::panel() {
     }
     grid->addWidget(centred("Copyright", kRightsNotice), row++, 0, 1, 3);
     grid->addWidget(centred("Comments", kProductComment), row++, 0, 1, 3);
+    sessionHold_ = label("SessionHold", {});
+    sessionHold_->setWordWrap(true);
+    sessionHold_->setFixedWidth(282);
+    sessionHold_->hide();
+    grid->addWidget(sessionHold_, row++, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     return frame;
+}
+
+void TAboutBox::setSessionHold(const QString& text) {
+    sessionHold_->setText(text);
+    sessionHold_->setVisible(!text.isEmpty());
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {

@@ -13,6 +13,8 @@ class TAboutBox : public QDialog {
 public:
     // dateiVersion: the version of the last job file read or written, 0 for none.
     explicit TAboutBox(std::function<int()> dateiVersion, QWidget* parent = nullptr);
+    // Which mechanism holds logout and shutdown in this session, or that none does.
+    void setSessionHold(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -22,6 +24,7 @@ private:
 
     std::function<int()> dateiVersion_;
     QLabel* VSync = nullptr;
+    QLabel* sessionHold_ = nullptr;
 };
 
 // "Version" of section "Allgemein" in Main.sda of the program folder; 1 without one.

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "session/sessionsetup.h"
+#include "session/terminationsignals.h"
 #include "support/buildinfo.h"
 #include "support/settings.h"
 #include "support/systemclock.h"
@@ -13,7 +15,7 @@
 #include "ui/desktopwindows.h"
 #include "ui/einstellungen.h"
 #include "ui/help.h"
-#include "ui/sessionbridge.h"
+#include "ui/qttranslations.h"
 #include "ui/singleinstance.h"
 #include "ui/statusfenster.h"
 
@@ -62,9 +64,40 @@ void connectExtras(DesktopProgram& program, DesktopWindows& windows, const Clock
     window.Extras->addAction(createAutostartAction(&window, windows.dialogs));
 }
 
+// The session's word reaches the program once it exists; an end announced before may pass.
+SessionEvents sessionEvents(DesktopProgram*& program) {
+    return {
+        .queryEnd =
+            [&program](HoldReach reach) {
+                return !program || program->core().WMQueryEndSession(reach);
+            },
+        .endNow =
+            [&program] {
+                if (program) program->window().endProgram();
+            },
+        .wokeUp =
+            [&program] {
+                if (program) program->core().wokeUp();
+            },
+        .log =
+            [&program](int level, const std::string& text) {
+                if (program) program->log().MainLog(level, text);
+            },
+    };
+}
+
+// Inhibitions and delays follow what holds the end: runs going, the hold time.
+void connectSessionHold(DesktopProgram& program, SessionLayer& session) {
+    const auto update = [&program, &session] {
+        session.setHolding(program.core().holdsSessionEnd());
+    };
+    QObject::connect(&program.events(), &CoreEvents::queueChangedSignal, &program.window(), update);
+    QObject::connect(&program.events(), &CoreEvents::pairChangedSignal, &program.window(), update);
+}
+
 }  // namespace
 
-int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
+int runDesktop(int argc, char** argv, bool boot, const SessionSetup& sessionSetup,
                const std::string& folderProblem) {
     if (!hasDisplay()) {
         std::cerr << "tandrel: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer); ohne "
@@ -72,6 +105,8 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
         return 2;
     }
     QApplication app(argc, argv);
+    if (!installGermanQtTexts(app))
+        std::cerr << "tandrel: Qts deutsche Texte fehlen (Paket qt6-translations-l10n)\n";
     QApplication::setApplicationName("Tandrel");
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -85,10 +120,17 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
 
     SystemClock clock;
     DesktopWindows windows;
+    DesktopProgram* running = nullptr;
+    SessionLayer session(sessionEvents(running));
     DesktopProgram program(clock, {windows.dialogs, windows.startScreen, windows.shutdown,
                                    &windows.progress, session});
+    running = &program;
     windows.attach(program.core());
-    SessionBridge bridge(app, [&program] { return program.core().WMQueryEndSession(); });
+    TerminationSignals terminations([&program](int signal) {
+        program.log().MainLog(
+            4, "Haupt:  Signal " + std::to_string(signal) + " empfangen, Programm wird beendet");
+        program.window().endProgram();
+    });
     QApplication::setWindowIcon(program.window().windowIcon());
     connectInstance(instance, program);
     Help help(program.log(), windows.dialogs);
@@ -102,7 +144,11 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
         QApplication::exit(0);  // quit() would ask every window, and a hidden one refuses
     };
     program.start(boot);
-    windows.about();  // reads the settings version as start-up left it
+    connectSession(session, sessionSetup);
+    connectSessionHold(program, session);
+    program.log().MainLog(1, "Haupt:  Sitzungsende: " + session.describe());
+    // reads the settings version as start-up left it
+    windows.about().setSessionHold(QString::fromStdString(session.describe()));
     return app.exec();
 }
 

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "jobs/sessionend.h"
+#include "session/sessionsetup.h"
 
 namespace tandrel {
 
 // The desktop program: start-up with the start screen, the tray and the main window.
-// boot is true for the start with the single argument "Boot"; session ends the desktop
-// session when the shutdown window says so; folderProblem is why the program folder cannot
-// be made or written (empty when it can), shown once in a box. Returns the exit status.
-int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
+// boot is true for the start with the single argument "Boot"; session is what the session
+// said before the windows existed; folderProblem is why the program folder cannot be made or
+// written (empty when it can), shown once in a box. Returns the exit status.
+int runDesktop(int argc, char** argv, bool boot, const SessionSetup& session,
                const std::string& folderProblem);
 
 }  // namespace tandrel

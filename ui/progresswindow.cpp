@@ -38,11 +38,12 @@ QProgressBar* bar(const char* name) {
     return progress;
 }
 
-// A label whose text changes during the run must not change the window's size with it.
-QLabel* steadyLabel(const char* name, int width) {
+// A label whose text changes during the run must not change the window's size with it: it is
+// as wide as the longest text it will show, in the font really used, from the start.
+QLabel* steadyLabel(const char* name, int width, const char* longest) {
     auto* label = named(new QLabel, name);
-    label->setMinimumWidth(width);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    const int needed = label->fontMetrics().horizontalAdvance(QString::fromUtf8(longest)) + 6;
+    label->setFixedWidth(std::max(width, needed));
     return label;
 }
 
@@ -111,7 +112,7 @@ void KopieWindow::buildTop() {
     subfolders->addWidget(named(new QLabel("Mit Unterverzeichnissen"), "LUV"));
     subfolders->addStretch();
     grid->addLayout(subfolders, 2, 0, 1, 2);
-    Art = steadyLabel("Art", 231);
+    Art = steadyLabel("Art", 231, "Herkunft auf Ziel (Herkunft oder Ziel neuer)");
     Art->setAlignment(Qt::AlignCenter);
     grid->addWidget(Art, 2, 2);
     static_cast<QVBoxLayout*>(layout())->addLayout(grid);
@@ -132,8 +133,8 @@ void KopieWindow::buildCopies() {
     auto* group = named(new QGroupBox("Kopien"), "GFiles");
     auto* grid = new QGridLayout(group);
     AktDat = field("AktDat", 226);
-    AnzahlDat = steadyLabel("AnzahlDat", 171);
-    KB = steadyLabel("KB", 216);
+    AnzahlDat = steadyLabel("AnzahlDat", 171, "Anzahl Dateien: 9.999.999 kopiert");
+    KB = steadyLabel("KB", 216, "Summe: 999.999,999 MB / Akt.: 999.999 Bytes");
     GDateien = bar("GDateien");
     grid->addWidget(named(new QLabel("Aktuell:"), "LAktDat"), 0, 0);
     grid->addWidget(AktDat, 0, 1);

@@ -159,6 +159,9 @@ void shootWindows(const QString& dir) {
     start.closeStartScreen();
 
     TAboutBox about([] { return 0; });
+    about.setSessionHold(
+        "Abmelden und Herunterfahren werden aufgehalten über XSMP (xsm); Herunterfahren "
+        "außerhalb der Sitzung über logind (höchstens 5 s), nur begrenzt");
     about.show();
     shots::grab(about, dir, "info");
     about.hide();

@@ -4,6 +4,9 @@ namespace tandrel {
 
 struct TVergleichThread;
 
+// How a run ended, as far as the user should take a look.
+enum class RunOutcome { Complete, WithFailures, Cancelled };
+
 // How the windows learn that the core's state changed. Every call comes on the GUI thread,
 // after the change is complete; an observer reads the core again and draws.
 class CoreObserver {
@@ -20,6 +23,8 @@ public:
     virtual void queueChanged() = 0;
     // The settings were read again.
     virtual void settingsChanged() = 0;
+    // A run of the pair ended (not when the program stops its runs at its end).
+    virtual void runEnded(const TVergleichThread&, RunOutcome) {}
 };
 
 }  // namespace tandrel

@@ -8,6 +8,11 @@
 namespace tandrel {
 namespace {
 
+RunOutcome outcomeOf(const Vergleiche& run) {
+    if (run.Abbrecher) return RunOutcome::Cancelled;
+    return run.Ergebnis.failed() ? RunOutcome::WithFailures : RunOutcome::Complete;
+}
+
 std::string resultText(const Vergleiche& run) {
     if (run.Abbrecher) return "Vergleich abgebrochen: ";
     if (run.Ergebnis.failed()) return "Vergleich mit Fehlern beendet: ";
@@ -196,6 +201,7 @@ void TandrelCore::AuftragBeendet(Vergleiche& Sender) {
         log(1, "Liste: " + result + pair->VonDir + " - " + pair->NachDir);
         status(0, result);
         ctx_.observer.pairChanged(*pair);
+        if (!Stopping) ctx_.observer.runEnded(*pair, outcomeOf(Sender));
         SyncAllow();
     } else {
         log(9, "Liste:  Unbekanntes Threadende empfangen");

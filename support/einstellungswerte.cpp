@@ -104,6 +104,7 @@ IniResult loadEinstellungen(const std::string& folder, const std::string& buildT
     w.Dateiablage = s.SyncDirData;
     w.SyncVerz = s.SyncDir.value_or(home);
     w.SSync = s.SofortSync;
+    w.Meldungen = s.Run.MeldungenAn;
     return read;
 }
 
@@ -136,6 +137,7 @@ IniResult saveEinstellungen(const std::string& folder, const EinstellungenWerte&
             settingChange(Haltezeit, haltezeitMilliseconds(w.ZeitShut)),
             settingChange(Wartezeit, w.ZeitWarte),
             settingChange(WartezeitE, w.EinheitWarte),
+            settingChange(Meldungen, w.Meldungen),
         });
 }
 

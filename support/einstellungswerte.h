@@ -35,6 +35,7 @@ struct EinstellungenWerte {
     int32_t Dateiablage = 0;   // 0 program folder, 1 standard folder, 2 the last one
     std::string SyncVerz;
     bool SSync = true;
+    bool Meldungen = true;
 
     bool operator==(const EinstellungenWerte&) const = default;
 };

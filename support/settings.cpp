@@ -49,6 +49,7 @@ RunSettings readRunSettings(const IniFile& ini, const std::string& folder) {
     s.BootOK = readSetting(ini, Boot);
     s.TimeOK = readSetting(ini, Zeit);
     s.ShutdownOK = readSetting(ini, Shut);
+    s.MeldungenAn = readSetting(ini, Meldungen);
     s.ZeitBootWert = readSetting(ini, BootZeit);
     s.HintAn = readSetting(ini, Hint);
     s.Haltezeit = readSetting(ini, Haltezeit);

@@ -35,6 +35,7 @@ struct RunSettings {
     bool BootOK = true;
     bool TimeOK = true;
     bool ShutdownOK = true;
+    bool MeldungenAn = true;  // notify of runs with failures while the window is hidden
     int32_t ZeitBootWert = 5;
     bool HintAn = true;
     int32_t Haltezeit = 1;  // milliseconds, the interval of the shutdown hold timer

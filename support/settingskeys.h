@@ -80,6 +80,8 @@ constexpr BoolSetting Boot{kHauptprogramm, "Boot", true};
 constexpr BoolSetting Zeit{kHauptprogramm, "Zeit", true};
 constexpr BoolSetting Idle{kHauptprogramm, "Idle", true};
 constexpr BoolSetting Shut{kHauptprogramm, "Shut", true};
+// A desktop notification when a run needs a look while the main window is out of sight.
+constexpr BoolSetting Meldungen{kHauptprogramm, "Meldungen", true};
 constexpr IntSetting BootZeit{kHauptprogramm, "BootZeit", 5, 5, 60};
 constexpr IntSetting IdleZeit{kHauptprogramm, "IdleZeit", 5, 2, 15};
 // Milliseconds; the dialog offers 0 to 10 seconds and stores seconds x 1000 + 1.

@@ -19,6 +19,9 @@ public:
     void pairChanged(const TVergleichThread& pair) override { emit pairChangedSignal(&pair); }
     void queueChanged() override { emit queueChangedSignal(); }
     void settingsChanged() override { emit settingsChangedSignal(); }
+    void runEnded(const TVergleichThread& pair, RunOutcome outcome) override {
+        emit runEndedSignal(&pair, outcome);
+    }
 
 signals:
     void jobFilesChangedSignal();
@@ -26,6 +29,7 @@ signals:
     void pairChangedSignal(const tandrel::TVergleichThread* pair);
     void queueChangedSignal();
     void settingsChangedSignal();
+    void runEndedSignal(const tandrel::TVergleichThread* pair, tandrel::RunOutcome outcome);
 };
 
 }  // namespace tandrel

@@ -14,6 +14,7 @@
 #include "ui/desktopprogram.h"
 #include "ui/desktopwindows.h"
 #include "ui/einstellungen.h"
+#include "ui/freedesktopnotifier.h"
 #include "ui/help.h"
 #include "ui/qttranslations.h"
 #include "ui/singleinstance.h"
@@ -143,6 +144,12 @@ int runDesktop(int argc, char** argv, bool boot, const SessionSetup& sessionSetu
         if (!runsEnded) std::quick_exit(0);
         QApplication::exit(0);  // quit() would ask every window, and a hidden one refuses
     };
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus());
+    RunNotifier runNotifier(
+        program.window(), [&program] { return program.core().settings().MeldungenAn; }, notifier,
+        [&program] { program.window().Status4Click(); });
+    QObject::connect(&program.events(), &CoreEvents::runEndedSignal, &runNotifier,
+                     &RunNotifier::runEnded);
     program.start(boot);
     connectSession(session, sessionSetup);
     connectSessionHold(program, session);

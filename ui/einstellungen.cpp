@@ -323,6 +323,12 @@ QWidget* TEinstellungen::buildHauptprogrammPage() {
     repeatLine->addWidget(new QLabel(QStringLiteral("wiederholen.")));
     repeatLine->addStretch();
     column->addLayout(repeatLine);
+    Meldungen = hinted(
+        named(new QCheckBox(QStringLiteral("Meldung, wenn ein Auftrag Fehler hatte")), "Meldungen"),
+        "Meldung bei Fehlern",
+        "Eine Desktop-Meldung, wenn ein Auftrag mit Fehlern endet, doppelt geänderte Dateien "
+        "offen lässt oder abgebrochen wird, während das Fenster verborgen ist");
+    column->addWidget(Meldungen);
     column->addStretch();
     return page;
 }
@@ -407,6 +413,7 @@ void TEinstellungen::showWerte(const EinstellungenWerte& w) {
     Idle->setChecked(w.Idle);
     ZeitLeerlauf->setValue(w.ZeitLeerlauf);
     Shutdown->setChecked(w.Shutdown);
+    Meldungen->setChecked(w.Meldungen);
     ZeitShut->setValue(w.ZeitShut);
     ZeitWarte->setValue(w.ZeitWarte);
     EinheitWarte->setCurrentIndex(w.EinheitWarte);
@@ -437,6 +444,7 @@ EinstellungenWerte TEinstellungen::werte() const {
     w.Idle = Idle->isChecked();
     w.ZeitLeerlauf = ZeitLeerlauf->value();
     w.Shutdown = Shutdown->isChecked();
+    w.Meldungen = Meldungen->isChecked();
     w.ZeitShut = ZeitShut->value();
     w.ZeitWarte = ZeitWarte->value();
     w.EinheitWarte = EinheitWarte->currentIndex();

@@ -112,6 +112,7 @@ private:
     QCheckBox* Idle = nullptr;
     QSpinBox* ZeitLeerlauf = nullptr;
     QCheckBox* Shutdown = nullptr;
+    QCheckBox* Meldungen = nullptr;
     QSpinBox* ZeitShut = nullptr;
     QSpinBox* ZeitWarte = nullptr;
     QComboBox* EinheitWarte = nullptr;

@@ -45,6 +45,9 @@ public:
     void pairChanged(const TVergleichThread& pair) override { changedPairs.push_back(&pair); }
     void queueChanged() override { ++queueChanges; }
     void settingsChanged() override { ++settingsChanges; }
+    void runEnded(const TVergleichThread& pair, RunOutcome outcome) override {
+        endedRuns.emplace_back(&pair, outcome);
+    }
     void FormResize() override { calls.push_back("FormResize"); }
     void setStatusText(int panel, const std::string& text) override {
         if (panel >= 0 && panel < 4) statusText[panel] = text;
@@ -70,6 +73,7 @@ public:
     std::vector<const TVergleichThread*> changedPairs;
     int queueChanges = 0;
     int settingsChanges = 0;
+    std::vector<std::pair<const TVergleichThread*, RunOutcome>> endedRuns;
     std::string statusText[4];
     bool syncNowAuftrag = false;
     std::string startAction;

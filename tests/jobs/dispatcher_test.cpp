@@ -116,6 +116,8 @@ TEST_F(DispatcherTest, ARunThatDidNotCompleteKeepsTheLastRunAndTheMemory) {
         core.Auftraganhaengen(&pair, true);
         finishRuns();
         ASSERT_EQ(display.statusText[0], "Vergleich beendet: ");
+        EXPECT_EQ(display.endedRuns.back(),
+                  std::make_pair(&std::as_const(pair), RunOutcome::Complete));
         const TDateTime lastRun = pair.Letzte;
         ASSERT_GT(lastRun, 0);
         const std::string jobFile = readFile(file.Datei);
@@ -127,6 +129,8 @@ TEST_F(DispatcherTest, ARunThatDidNotCompleteKeepsTheLastRunAndTheMemory) {
         core.Auftraganhaengen(&pair, true);
         finishRuns();
         EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
+        EXPECT_EQ(display.endedRuns.back(),
+                  std::make_pair(&std::as_const(pair), RunOutcome::Cancelled));
         EXPECT_EQ(pair.Letzte, lastRun);
         EXPECT_EQ(readFile(file.Datei), jobFile);
         EXPECT_EQ(memories(), memory);
@@ -157,6 +161,18 @@ TEST_F(DispatcherTest, TheWindowsHearOfEveryChange) {
     const int settingsBefore = display.settingsChanges;
     core.IniLesen();
     EXPECT_EQ(display.settingsChanges, settingsBefore + 1);
+}
+
+// A run with failures says so to the windows, which may tell a user who does not look.
+TEST_F(DispatcherTest, ARunWithFailuresIsToldAsSuch) {
+    TVorgangsliste& file = pairs(1);
+    writeFile(dir / "von1/x", "x");
+    std::filesystem::create_directories(dir / "nach1/x/drin");  // a folder in its way
+    core.Auftraganhaengen(&file.Paare.front(), true);
+    finishRuns();
+    EXPECT_EQ(display.statusText[0], "Vergleich mit Fehlern beendet: ");
+    EXPECT_THAT(display.endedRuns, ElementsAre(std::make_pair(&std::as_const(file.Paare.front()),
+                                                              RunOutcome::WithFailures)));
 }
 
 TEST_F(DispatcherTest, OneStartWritesItsLines) {

@@ -62,6 +62,7 @@ TEST_F(ProgramEndTest, StopAndWaitEndsEveryRunWithItsResultAndStartsNoOther) {
 
     EXPECT_TRUE(core.stopAllRuns(std::chrono::seconds(60)));
     EXPECT_EQ(core.runningCount(), 0);
+    EXPECT_TRUE(display.endedRuns.empty());  // nobody is to be told of runs the end stopped
     EXPECT_EQ(running(), 0);
     EXPECT_EQ(display.statusText[0], "Vergleich abgebrochen: ");
     EXPECT_EQ(display.statusText[2], "Vergleiche: 0");

@@ -101,6 +101,7 @@ TEST(SaveEinstellungen, EveryKeyInOneReplace) {
     EinstellungenWerte w;
     w.AnzahlSyncWert = 4;
     w.WNein = true;
+    w.Meldungen = false;
     ASSERT_TRUE(saveEinstellungen(dir.path(), w));
     EXPECT_EQ(watch.replaces(), 1);
     EinstellungenWerte back;
@@ -118,6 +119,7 @@ TEST(LoadEinstellungen, TheDialogAndTheRunsReadTheSameValues) {
         "[Data]\nAnzSync=-1\nLoeschen=9\nFehler=7\n[Hauptprogramm]\nBootZeit=61\nHaltezeit=50000\n",
         "[Data]\nAnzSync=x\nLoeschen=\nWarnungen=nein\n[Hauptprogramm]\nWartezeit=99\nWartezeitE="
         "9\n",
+        "[Hauptprogramm]\nMeldungen=0\n",
     };
     for (const char* text : files) {
         writeFile(dir / "Main.sda", text);
@@ -133,6 +135,7 @@ TEST(LoadEinstellungen, TheDialogAndTheRunsReadTheSameValues) {
         EXPECT_EQ(w.ZeitBoot, run.ZeitBootWert) << text;
         EXPECT_EQ(haltezeitMilliseconds(w.ZeitShut), run.Haltezeit) << text;
         EXPECT_EQ(w.SLVerz, run.LoeschVerz) << text;
+        EXPECT_EQ(w.Meldungen, run.MeldungenAn) << text;
         const double perDay[] = {1440, 24, 1};
         EXPECT_DOUBLE_EQ(w.ZeitWarte / perDay[w.EinheitWarte], run.WarteZeit) << text;
     }

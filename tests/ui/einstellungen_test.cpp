@@ -126,7 +126,7 @@ void EinstellungenTest::missingFileShowsTheDefaultsAndOkWritesThemInOrder() {
             "\r\nSofortSync=1\r\nWarnungen=0\r\nFehler=0\r\nLoeschen=1\r\nLoeschenWohin=" + d0 +
             "Loesch\r\nAnzSync=1\r\n"
             "[Hauptprogramm]\r\nBoot=1\r\nZeit=1\r\nIdle=1\r\nShut=1\r\nBootZeit=5\r\n"
-            "IdleZeit=5\r\nHaltezeit=1\r\nWartezeit=0\r\nWartezeitE=0\r\n");
+            "IdleZeit=5\r\nHaltezeit=1\r\nWartezeit=0\r\nWartezeitE=0\r\nMeldungen=1\r\n");
     QVERIFY(dialogs_->shown().empty());
     QVERIFY(!fileExists(dir("Loesch")));
 }

@@ -74,12 +74,11 @@ std::string markerFilePath(const std::string& backupFolder) {
     return withSlash(backupFolder) + kMarkerFile;
 }
 
-IniResult loadEinstellungen(const std::string& folder, const std::string& buildTag,
+IniResult loadEinstellungen(const ProgramPlaces& places, const std::string& buildTag,
                             EinstellungenWerte& w) {
-    const std::string home = withSlash(folder);
     MainSettings s;
-    const IniResult read = readMainSettings(home, s);
-    w.Datei = s.Log.LDat.value_or(home + kDialogLogName);
+    const IniResult read = readMainSettings(places, s);
+    w.Datei = s.Log.LDat.value_or(withSlash(places.state) + kDialogLogName);
     w.LogLev = std::min(s.Log.LLev, highestLogLevel(buildTag));
     w.LogWarn = s.Log.LWarn;
     w.Logrotieren = s.Log.LArt;
@@ -101,7 +100,7 @@ IniResult loadEinstellungen(const std::string& folder, const std::string& buildT
     w.ZeitWarte = s.Wartezeit;
     w.EinheitWarte = s.WartezeitE;
     w.Dateiablage = s.SyncDirData;
-    w.SyncVerz = s.SyncDir.value_or(home);
+    w.SyncVerz = s.SyncDir.value_or(places.jobs);
     w.SSync = s.SofortSync;
     return read;
 }

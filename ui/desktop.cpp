@@ -44,11 +44,11 @@ void connectInstance(SingleInstance& instance, DesktopProgram& program) {
 void connectExtras(DesktopProgram& program, DesktopWindows& windows, const Clock& clock,
                    Help& help) {
     TTandrel& window = program.window();
-    const std::string folder = programFolder();
+    const ProgramPlaces places = programPlaces();
     auto* settings =
-        new TEinstellungen(folder, buildTag(), program.log(), windows.dialogs, &window);
+        new TEinstellungen(places, buildTag(), program.log(), windows.dialogs, &window);
     auto* status =
-        new TStatusfenster(program.core().queue(), folder, clock, windows.dialogs, &window);
+        new TStatusfenster(program.core().queue(), places, clock, windows.dialogs, &window);
     QObject::connect(&program.events(), &CoreEvents::queueChangedSignal, status,
                      &TStatusfenster::queueChanged);
     window.execSettingsDialog = [settings] { settings->exec(); };
@@ -75,7 +75,7 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
     QApplication::setApplicationName("Tandrel");
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString folder = QString::fromStdString(programFolder());
+    const QString folder = QString::fromStdString(programPlaces().runtime);
     SingleInstance instance;
     if (!instance.acquire(folder)) {
         if (sendToRunningProgram(folder, "zeigen")) return 0;

@@ -65,7 +65,7 @@ void connectExtras(DesktopProgram& program, DesktopWindows& windows, const Clock
 }  // namespace
 
 int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
-               const std::string& folderProblem) {
+               const std::string& folderProblem, const std::string& jobFile) {
     if (!hasDisplay()) {
         std::cerr << "tandrel: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer); ohne "
                      "Oberfläche: tandrel --run VORGANGSDATEI\n";
@@ -78,7 +78,9 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
     const QString folder = QString::fromStdString(programPlaces().runtime);
     SingleInstance instance;
     if (!instance.acquire(folder)) {
-        if (sendToRunningProgram(folder, "zeigen")) return 0;
+        const QByteArray line = jobFile.empty() ? QByteArray("zeigen")
+                                                : "oeffnen " + QByteArray::fromStdString(jobFile);
+        if (sendToRunningProgram(folder, line)) return 0;
         std::cerr << "tandrel: läuft schon für " << folder.toStdString() << '\n';
         return 1;
     }
@@ -102,6 +104,7 @@ int runDesktop(int argc, char** argv, bool boot, SessionEnd& session,
         QApplication::exit(0);  // quit() would ask every window, and a hidden one refuses
     };
     program.start(boot);
+    if (!jobFile.empty()) program.core().openJobFile(jobFile);
     windows.about();  // reads the settings version as start-up left it
     return app.exec();
 }

@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # Qt 6 Widgets for the windows; the svg plugins draw the program icon; exfat-fuse and
-# exfatprogs make the exFAT sticks of the tests (scripts/fuse-mount.sh).
+# exfatprogs make the exFAT sticks of the tests (scripts/fuse-mount.sh); desktop-file-utils,
+# man-db, appstream and shared-mime-info check the files the package installs.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev qt6-base-dev libqt6svg6 qt6-svg-dev
-    fonts-dejavu-core desktop-file-utils man-db groff-base exfat-fuse exfatprogs "$@")
+    fonts-dejavu-core desktop-file-utils man-db groff-base appstream shared-mime-info
+    exfat-fuse exfatprogs "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

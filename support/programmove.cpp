@@ -73,13 +73,16 @@ std::vector<Move> movesOf(const std::string& earlier, const ProgramPlaces& place
     return moves;
 }
 
-// A log that LDat names in the earlier folder is now in the state folder.
+// A log that LDat names in the earlier folder and that went over is now in the state folder.
 IniResult followLog(const std::string& earlier, const ProgramPlaces& places) {
     IniFile ini(settingsPath(places.settings));
     const std::string named = ini.readString(settingkeys::LDat.section, settingkeys::LDat.key, "");
     if (named.compare(0, earlier.size(), earlier) != 0) return {};
     const std::string name = named.substr(earlier.size());
-    if (name.find('/') != std::string::npos) return {};
+    FileInfo moved;
+    if (name.find('/') != std::string::npos ||
+        statPath(places.state + name, moved) != PathState::Exists)
+        return {};
     return ini.apply({settingChange(settingkeys::LDat, places.state + name)});
 }
 

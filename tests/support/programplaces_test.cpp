@@ -203,6 +203,15 @@ TEST_F(ProgramMoveTest, TheEarlierFolderIsMovedOnceKeepingMemoriesSettingsAndLog
     EXPECT_EQ(programPlaces().settings, settings);
 }
 
+TEST_F(ProgramMoveTest, ALogThatIsNoLogFileStaysAndKeepsItsName) {
+    writeFile(earlier + "Main.sda", "[Allgemein]\r\nLDat=" + earlier + "protokoll.txt\r\n");
+    writeFile(earlier + "protokoll.txt", "Zeilen");
+    EXPECT_EQ(moveEarlierProgramFolder(), "");
+    EXPECT_EQ(readFile(earlier + "protokoll.txt"), "Zeilen");
+    EXPECT_EQ(readFile(settings + "Main.sda"),
+              "[Allgemein]\r\nLDat=" + earlier + "protokoll.txt\r\n");
+}
+
 TEST_F(ProgramMoveTest, AMoveThatFailsLeavesTheEarlierFolderInUseAndSaysWhy) {
     struct Case {
         const char* name;

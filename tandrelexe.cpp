@@ -56,11 +56,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (line.help) {
-        std::cout << tandrel::helpText(tandrel::programFolder());
+        std::cout << tandrel::helpText(tandrel::programPlaces());
         return 0;
     }
     if (line.version) {
-        const tandrel::IniFile settings(tandrel::settingsPath(tandrel::programFolder()));
+        const tandrel::IniFile settings(tandrel::settingsPath(tandrel::programPlaces().settings));
         std::cout << tandrel::versionText(settings.readInteger("Allgemein", "Version", 1));
         return 0;
     }

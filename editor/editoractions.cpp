@@ -62,7 +62,9 @@ bool EditorWindow::save() {
 }
 
 bool EditorWindow::saveAs() {
-    QString folder = text(defaultJobFolder(readEditorSettings(programFolder_), programFolder_));
+    const std::string offered = defaultJobFolder(readEditorSettings(places_), places_.jobs);
+    if (offered == places_.jobs) createMissingFolders(offered);  // else the dialog starts elsewhere
+    QString folder = text(offered);
     if (!doc_.path().empty()) folder = QFileInfo(text(doc_.path())).absolutePath();
     const QString path = prompts_.chooseSavePath(this, folder);
     return !path.isEmpty() && saveTo(path);
@@ -107,7 +109,7 @@ bool EditorWindow::saveTo(const QString& path) {
                                                        "erhalten."));
         return false;
     }
-    rememberJobFolder(programFolder_, QFileInfo(absolute).absolutePath().toStdString() + "/");
+    rememberJobFolder(places_.settings, QFileInfo(absolute).absolutePath().toStdString() + "/");
     dirty_ = false;
     updateTitle();
     statusBar()->showMessage(QStringLiteral("Gespeichert: ") + absolute);
@@ -117,7 +119,7 @@ bool EditorWindow::saveTo(const QString& path) {
 
 // A new file goes to the running program, which loads it as "Öffnen" does.
 void EditorWindow::handOver(const QString& path) {
-    const bool sofortSync = readEditorSettings(programFolder_).SofortSync;
+    const bool sofortSync = readEditorSettings(places_).SofortSync;
     switch (handOverJobFile(program_, path.toStdString(), sofortSync)) {
         case HandOver::Uebergeben:
             statusBar()->showMessage(
@@ -247,7 +249,7 @@ void EditorWindow::showPreview() {
     const EditPair* p = currentPair();
     if (!p) return;
     if (!preview_) preview_ = new PreviewWindow(this);
-    preview_->start(p->pair, doc_.path(), programFolder_);
+    preview_->start(p->pair, doc_.path(), places_);
     preview_->show();
     preview_->raise();
 }

@@ -5,23 +5,23 @@
 
 namespace tandrel {
 
-EditorSettings readEditorSettings(const std::string& programFolder) {
+EditorSettings readEditorSettings(const ProgramPlaces& places) {
     MainSettings file;
-    readMainSettings(programFolder, file);
+    readMainSettings(places, file);
     EditorSettings s;
     s.SyncDirData = file.SyncDirData;
-    s.SyncDir = file.SyncDir.value_or(programFolder);
+    s.SyncDir = file.SyncDir.value_or(places.jobs);
     s.SofortSync = file.SofortSync;
     return s;
 }
 
-std::string defaultJobFolder(const EditorSettings& settings, const std::string& programFolder) {
+std::string defaultJobFolder(const EditorSettings& settings, const std::string& jobFolder) {
     if (settings.SyncDirData > 0 && !settings.SyncDir.empty()) return settings.SyncDir;
-    return programFolder;
+    return jobFolder;
 }
 
-IniResult rememberJobFolder(const std::string& programFolder, const std::string& folder) {
-    IniFile ini(settingsPath(programFolder));
+IniResult rememberJobFolder(const std::string& settingsFolder, const std::string& folder) {
+    IniFile ini(settingsPath(settingsFolder));
     if (readSetting(ini, settingkeys::SyncDirData) != 2) return {};
     return writeSetting(ini, settingkeys::SyncDir, folder);
 }

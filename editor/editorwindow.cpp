@@ -65,12 +65,9 @@ QString lastRunText(const EditPair& p) {
 
 }  // namespace
 
-EditorWindow::EditorWindow(EditorPrompts& prompts, RunningProgram& program,
-                           std::string programFolder, QWidget* parent)
-    : QMainWindow(parent),
-      prompts_(prompts),
-      program_(program),
-      programFolder_(std::move(programFolder)) {
+EditorWindow::EditorWindow(EditorPrompts& prompts, RunningProgram& program, ProgramPlaces places,
+                           QWidget* parent)
+    : QMainWindow(parent), prompts_(prompts), program_(program), places_(std::move(places)) {
     setObjectName(QStringLiteral("editorWindow"));
     buildMenu();
     auto* splitter = new QSplitter(this);
@@ -92,7 +89,7 @@ void EditorWindow::buildMenu() {
     });
     file->addAction(QStringLiteral("Ö&ffnen..."), QKeySequence::Open, this, [this] {
         if (!askToKeepChanges()) return;
-        const QString path = prompts_.chooseOpenPath(this, text(programFolder_));
+        const QString path = prompts_.chooseOpenPath(this, text(places_.jobs));
         if (!path.isEmpty()) openFile(path);
     });
     file->addAction(QStringLiteral("&Speichern"), QKeySequence::Save, this, [this] { save(); });

@@ -9,6 +9,7 @@
 #include "editor/handover.h"
 #include "editor/jobdocument.h"
 #include "editor/pairchecks.h"
+#include "support/programfolder.h"
 
 class QCheckBox;
 class QComboBox;
@@ -29,7 +30,7 @@ class EditorWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    EditorWindow(EditorPrompts& prompts, RunningProgram& program, std::string programFolder,
+    EditorWindow(EditorPrompts& prompts, RunningProgram& program, ProgramPlaces places,
                  QWidget* parent = nullptr);
 
     // The job file as the main window passes it; empty starts a new one.
@@ -86,7 +87,7 @@ private:
 
     EditorPrompts& prompts_;
     RunningProgram& program_;
-    const std::string programFolder_;
+    const ProgramPlaces places_;
     JobDocument doc_;
     bool dirty_ = false;
     bool loading_ = false;  // fields being filled from the document, not edited

@@ -104,11 +104,11 @@ const std::vector<std::string>& previewGroups() {
     return groups;
 }
 
-Preview previewPair(const TVergleichThread& pair, const std::string& programFolder,
-                    const Clock& clock, const std::atomic<bool>* cancel) {
+Preview previewPair(const TVergleichThread& pair, const ProgramPlaces& places, const Clock& clock,
+                    const std::atomic<bool>* cancel) {
     Preview preview;
     MainSettings settings;
-    if (const IniResult read = readMainSettings(programFolder, settings); !read) {
+    if (const IniResult read = readMainSettings(places, settings); !read) {
         preview.messages.push_back(read.message);
         return preview;
     }
@@ -120,7 +120,7 @@ Preview previewPair(const TVergleichThread& pair, const std::string& programFold
     const RunContext context{log,   dialogs, clock, width, mainThread,        nullptr,
                              &sink, {},      {},    {},    WhenPairBusy::Wait};
     bool ended = false;
-    Vergleiche* run = createPairRun(context, pair, settings.Run, programFolder);
+    Vergleiche* run = createPairRun(context, pair, settings.Run, places);
     run->setOnTerminate([&ended](Vergleiche&) { ended = true; });
     if (std::string failure; !run->Start(failure)) {
         preview.messages.push_back("Vorschau nicht gestartet: " + failure);

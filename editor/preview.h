@@ -9,6 +9,7 @@
 #include "jobs/model.h"
 #include "support/clock.h"
 #include "support/datetime.h"
+#include "support/programfolder.h"
 
 namespace tandrel {
 
@@ -26,11 +27,11 @@ struct Preview {
 };
 
 // What the pair's next run would do, computed by the run's own planning pass with the run
-// settings and the pair's memory in the program folder; no file is changed. The pair's
+// settings and the pair's memory in the state folder; no file is changed. The pair's
 // Vorgang names its job file (for its memory); none for a file not saved yet. Blocks until
 // the pass is done, or soon after cancel is set.
-Preview previewPair(const TVergleichThread& pair, const std::string& programFolder,
-                    const Clock& clock, const std::atomic<bool>* cancel = nullptr);
+Preview previewPair(const TVergleichThread& pair, const ProgramPlaces& places, const Clock& clock,
+                    const std::atomic<bool>* cancel = nullptr);
 
 // The groups in the order the preview shows them.
 const std::vector<std::string>& previewGroups();

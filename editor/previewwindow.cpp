@@ -59,7 +59,7 @@ PreviewWindow::PreviewWindow(QWidget* parent)
 }
 
 void PreviewWindow::start(const TVergleichThread& pair, const std::string& jobFile,
-                          const std::string& programFolder) {
+                          const ProgramPlaces& places) {
     pairText_ = text(pair.VonDir) + QStringLiteral(" → ") + text(pair.NachDir);
     setWindowTitle(QStringLiteral("Vorschau: ") + pairText_);
     heading_->setText(QStringLiteral("Vorschau wird berechnet: ") + pairText_);
@@ -68,12 +68,12 @@ void PreviewWindow::start(const TVergleichThread& pair, const std::string& jobFi
     stopWorker();
     TVergleichThread copy = pair;
     const int generation = ++generation_;
-    worker_ = std::thread([this, copy, jobFile, programFolder, generation]() mutable {
+    worker_ = std::thread([this, copy, jobFile, places, generation]() mutable {
         TVorgangsliste file;
         file.Datei = jobFile;
         copy.Vorgang = jobFile.empty() ? nullptr : &file;
         const SystemClock clock;
-        Preview preview = previewPair(copy, programFolder, clock, &cancel_);
+        Preview preview = previewPair(copy, places, clock, &cancel_);
         // Dropped by Qt when the window is gone by then.
         QMetaObject::invokeMethod(
             this,

@@ -24,7 +24,7 @@ public:
 
     // jobFile: the saved job file of the pair, empty for one not saved yet.
     void start(const TVergleichThread& pair, const std::string& jobFile,
-               const std::string& programFolder);
+               const ProgramPlaces& places);
     // Shows a preview computed elsewhere.
     void showPreview(const Preview& preview);
     bool finished() const { return finished_; }

@@ -13,10 +13,10 @@ int main(int argc, char** argv) {
     tandrel::installGermanQtTexts(app);
     QApplication::setApplicationName(QStringLiteral("TandrelEdit"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tandrel.svg")));
-    const std::string folder = tandrel::programFolder();
+    const tandrel::ProgramPlaces places = tandrel::programPlaces();
     tandrel::DialogPrompts prompts;
-    tandrel::LocalSocketProgram program(QString::fromStdString(folder));
-    tandrel::EditorWindow window(prompts, program, folder);
+    tandrel::LocalSocketProgram program(QString::fromStdString(places.runtime));
+    tandrel::EditorWindow window(prompts, program, places);
     window.show();
     window.openArgument(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
     return app.exec();

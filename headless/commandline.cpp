@@ -141,7 +141,7 @@ std::string usageText() {
            "       tandrel --version";
 }
 
-std::string helpText(const std::string& folder) {
+std::string helpText(const ProgramPlaces& places) {
     return usageText() +
            "\n\n"
            "Tandrel hält Paare von Verzeichnissen auf gleichem Stand.\n"
@@ -215,16 +215,22 @@ std::string helpText(const std::string& folder) {
            "  2  falscher Aufruf, oder eine Vorgangsdatei fehlt oder hat keinen ladbaren Vorgang\n"
            "  3  beendet, aber mit Fehlern oder offenen doppelten Änderungen\n"
            "\n"
-           "Programmordner: die Variable TANDREL_HOME, wenn sie gesetzt ist; sonst der\n"
-           "Ordner des Programms, wenn dort eine Main.sda liegt; sonst\n"
-           "$XDG_DATA_HOME/tandrel (ohne die Variable ~/.local/share/tandrel, beim ersten\n"
-           "Start angelegt); jetzt " +
-           folder +
-           "\n"
-           "Dort liegen Main.sda (die Einstellungen), Main.log (das Protokoll, wenn LDat in\n"
-           "Main.sda keine andere Datei nennt; geschrieben wird ab LLev 1) und der Ordner\n"
-           "Laeufe (was jeder Vorgang von seinem letzten Lauf weiß; fehlt es, löscht der\n"
-           "nächste Lauf nichts).\n";
+           "Ablage: mit der Variablen TANDREL_HOME oder einer Main.sda neben dem Programm\n"
+           "alles in diesem einen Ordner; sonst die Einstellungen in $XDG_CONFIG_HOME/tandrel\n"
+           "(~/.config/tandrel), Protokoll und Laeufe in $XDG_STATE_HOME/tandrel\n"
+           "(~/.local/state/tandrel) und neue Vorgangsdateien im Ordner Tandrel der\n"
+           "Dokumente. Den Ordner ~/.local/share/tandrel früherer Versionen verschiebt der\n"
+           "erste Start dorthin. Jetzt:\n"
+           "  Einstellungen  " +
+           places.settings +
+           "Main.sda\n"
+           "  Protokoll      " +
+           places.state +
+           "Main.log (wenn LDat keine andere Datei nennt; ab LLev 1)\n"
+           "  Laeufe         " +
+           places.state +
+           "Laeufe (was jeder Vorgang von seinem letzten Lauf weiß;\n"
+           "                 fehlt es, löscht der nächste Lauf nichts)\n";
 }
 
 std::string versionText(int settingsVersion) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/dialogs.h"
+#include "support/programfolder.h"
 
 namespace tandrel {
 
@@ -32,8 +33,8 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // The short form shown after a usage error.
 std::string usageText();
-// The whole explanation for --help; folder is the program folder in use.
-std::string helpText(const std::string& folder);
+// The whole explanation for --help, naming the places in use.
+std::string helpText(const ProgramPlaces& places);
 // The version texts of the About box for --version; settingsVersion is Main.sda's.
 std::string versionText(int settingsVersion);
 

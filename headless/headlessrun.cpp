@@ -80,7 +80,7 @@ int runJobs(const CommandLine& line, Console& console, ConsoleProgress& progress
                       vorgangsTimer});
 
     log.setFktLogText("Haupt");
-    log.Reset(programFolder(), 1);
+    log.Reset(programPlaces(), 1);
     core.IniLesen();
     if (!core.settingsError().empty()) return 1;  // said on standard error by the dialog
     for (const std::string& path : line.jobFiles) core.oeffnen(core.addJobFile(path));

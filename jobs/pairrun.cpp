@@ -39,13 +39,13 @@ VergleicheParams pairRunParams(const TVergleichThread& pair, const RunSettings& 
 }
 
 Vergleiche* createPairRun(const RunContext& context, const TVergleichThread& pair,
-                          const RunSettings& settings, const std::string& programFolder) {
+                          const RunSettings& settings, const ProgramPlaces& places) {
     VergleicheParams params = pairRunParams(pair, settings);
-    params.programFolder = programFolder;
+    params.programFolder = places.state;
     Vergleiche* run = Vergleiche::Create(context, params);
     const std::string key = runMemoryKey(absoluteJobFile(pair.Vorgang ? pair.Vorgang->Datei : ""),
                                          pair.VonDir, pair.NachDir, pair.Art);
-    run->setMemory(runMemoryFile(programFolder, key), key);
+    run->setMemory(runMemoryFile(places.state, key), key);
     return run;
 }
 

@@ -13,6 +13,6 @@ VergleicheParams pairRunParams(const TVergleichThread& pair, const RunSettings& 
 // The run of a pair as the dispatcher starts it: its values, the run settings and the memory
 // of its last run in the program folder, which none of its roots may be. Not started yet.
 Vergleiche* createPairRun(const RunContext& context, const TVergleichThread& pair,
-                          const RunSettings& settings, const std::string& programFolder);
+                          const RunSettings& settings, const ProgramPlaces& places);
 
 }  // namespace tandrel

@@ -29,7 +29,7 @@ void TandrelCore::FormClose() {
         written.PosY = NTop;
         written.PosX = NLeft;
     }
-    const IniResult result = writeProgramEnd(programFolder(), written, SyncDir);
+    const IniResult result = writeProgramEnd(programPlaces().settings, written, SyncDir);
     if (!result) log(1, "Haupt:  Einstellungen nicht geschrieben: " + result.message);
     log(9, "Haupt:  FormClose erledigt");
 }

@@ -48,14 +48,15 @@ void TandrelCore::FormCreate(bool bootArgument) {
     ctx_.startScreen.setStartPosition(StartPosition = 10);
 
     ctx_.run.log.setFktLogText("Haupt");
-    SyncDir = programFolder();
-    ctx_.run.log.Reset(programFolder(), 1);
+    const ProgramPlaces places = programPlaces();
+    SyncDir = places.jobs;
+    ctx_.run.log.Reset(places, 1);
     ErsterVergleich = nullptr;
     Shutdownstatus = 0;
 
     log(9, "Haupt: InI wird geladen");
     MainSettings file;
-    const IniResult read = readMainSettings(programFolder(), file);
+    const IniResult read = readMainSettings(places, file);
     Geometry = file.Geometry;
     ctx_.Timer2.setInterval(file.Run.Haltezeit);
     Tag = -1;
@@ -146,7 +147,7 @@ IniResult TandrelCore::FileSave() {
     log(4, "Haupt:  Startvorgänge speichern");
     std::vector<std::string> paths;
     for (const TVorgangsliste& file : ErsterVorgang) paths.push_back(file.Datei);
-    const IniResult written = writeStartFiles(programFolder(), paths);
+    const IniResult written = writeStartFiles(programPlaces().settings, paths);
     if (!written) ctx_.run.dialogs.showError("Fehler", written.message);
     return written;
 }

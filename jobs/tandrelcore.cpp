@@ -4,7 +4,8 @@
 
 namespace tandrel {
 
-TandrelCore::TandrelCore(const CoreContext& context) : ctx_(context), SyncDir(programFolder()) {}
+TandrelCore::TandrelCore(const CoreContext& context)
+    : ctx_(context), SyncDir(programPlaces().jobs) {}
 
 void TandrelCore::log(int32_t level, const std::string& text) const {
     ctx_.run.log.MainLog(level, text);
@@ -16,7 +17,7 @@ void TandrelCore::status(int panel, const std::string& text) const {
 
 void TandrelCore::IniLesen() {
     MainSettings file;
-    const IniResult read = readMainSettings(programFolder(), file);
+    const IniResult read = readMainSettings(programPlaces(), file);
     takeSettings(read, file);
 }
 

@@ -9,7 +9,9 @@ packages=(
     qt6-base-dev libqt6svg6 qt6-svg-dev
     # Qt's German catalogue gives Qt's own texts in German
     qt6-translations-l10n
-    fonts-dejavu-core desktop-file-utils man-db groff-base
+    # desktop-file-utils, man-db, appstream and shared-mime-info check the files the package
+    # installs
+    fonts-dejavu-core desktop-file-utils man-db groff-base appstream shared-mime-info
     # the exFAT sticks of the tests (scripts/fuse-mount.sh)
     exfat-fuse exfatprogs
     # libSM/ICE speak XSMP to the session manager

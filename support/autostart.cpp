@@ -34,6 +34,25 @@ std::string findOnPath(const std::string& searchPath) {
     return {};
 }
 
+// A string value of a key: backslash and line breaks escaped, so that the value stays on its
+// line.
+std::string stringValue(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\t')
+            escaped += "\\t";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 // An Exec argument: quoted when it holds a reserved character, then escaped once more for
 // the string value of the key.
 std::string execArgument(const std::string& argument) {
@@ -45,18 +64,26 @@ std::string execArgument(const std::string& argument) {
         text += c;
     }
     if (argument.find_first_of(reserved) != std::string::npos) text = '"' + text + '"';
-    std::string escaped;
-    for (char c : text) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return escaped;
+    return stringValue(text);
 }
 
-std::string entryText(const std::string& command) {
+// True when the program found as tandrel on the search path is this executable.
+bool foundOnPath(const std::string& executable, const std::string& searchPath) {
+    const std::string found = findOnPath(searchPath);
+    return !found.empty() && sameFile(found, executable);
+}
+
+// TryExec makes the entry do nothing once the program is gone (the package removed).
+std::string entryText(const std::string& executable, const std::string& searchPath) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tandrel\n"
            "Comment=Ordnerpaare beim Anmelden abgleichen\n"
+           "TryExec=" +
+           autostartTryExec(executable, searchPath) +
+           "\n"
            "Exec=" +
-           command +
+           autostartCommand(executable, searchPath) +
            "\n"
            "Icon=tandrel\n"
            "Terminal=false\n"
@@ -87,9 +114,13 @@ bool autostartEnabled() {
 }
 
 std::string autostartCommand(const std::string& executable, const std::string& searchPath) {
-    const std::string found = findOnPath(searchPath);
-    if (!found.empty() && sameFile(found, executable)) return "tandrel Boot";
+    if (foundOnPath(executable, searchPath)) return "tandrel Boot";
     return execArgument(executable) + " Boot";
+}
+
+std::string autostartTryExec(const std::string& executable, const std::string& searchPath) {
+    if (foundOnPath(executable, searchPath)) return "tandrel";
+    return stringValue(executable);
 }
 
 std::string enableAutostart(const std::string& executable) {
@@ -97,9 +128,7 @@ std::string enableAutostart(const std::string& executable) {
     const std::string folder = path.substr(0, path.rfind('/') + 1);
     int error = createMissingFolders(folder);
     const char* searchPath = std::getenv("PATH");
-    if (error == 0)
-        error =
-            writeEntry(path, entryText(autostartCommand(executable, searchPath ? searchPath : "")));
+    if (error == 0) error = writeEntry(path, entryText(executable, searchPath ? searchPath : ""));
     if (error == 0) return {};
     return "Autostart-Eintrag " + path + " kann nicht geschrieben werden: " + errorText(error);
 }

@@ -17,6 +17,9 @@ bool autostartEnabled();
 // as desktop entries want it where needed, and " Boot".
 std::string autostartCommand(const std::string& executable, const std::string& searchPath);
 
+// The entry's TryExec: "tandrel" where the command names it so, else the executable's path.
+std::string autostartTryExec(const std::string& executable, const std::string& searchPath);
+
 // Writes the entry for the executable, creating the folder when it is missing. Empty when
 // done, else one line naming the file and the reason.
 std::string enableAutostart(const std::string& executable);

@@ -74,13 +74,12 @@ std::string markerFilePath(const std::string& backupFolder) {
     return withSlash(backupFolder) + kMarkerFile;
 }
 
-IniResult loadEinstellungen(const std::string& folder, const std::string& buildTag,
+IniResult loadEinstellungen(const ProgramPlaces& places, const std::string& buildTag,
                             EinstellungenWerte& w) {
-    const std::string home = withSlash(folder);
     MainSettings s;
-    const IniResult read = readMainSettings(home, s);
+    const IniResult read = readMainSettings(places, s);
     // The dialog shows the file the log writer really uses, so that an untouched OK keeps it.
-    w.Datei = s.Log.LDat.value_or(home + settingkeys::LDat.fallbackName);
+    w.Datei = s.Log.LDat.value_or(withSlash(places.state) + settingkeys::LDat.fallbackName);
     w.LogLev = std::min(s.Log.LLev, highestLogLevel(buildTag));
     w.LogWarn = s.Log.LWarn;
     w.Logrotieren = s.Log.LArt;
@@ -102,7 +101,7 @@ IniResult loadEinstellungen(const std::string& folder, const std::string& buildT
     w.ZeitWarte = s.Wartezeit;
     w.EinheitWarte = s.WartezeitE;
     w.Dateiablage = s.SyncDirData;
-    w.SyncVerz = s.SyncDir.value_or(home);
+    w.SyncVerz = s.SyncDir.value_or(places.jobs);
     w.SSync = s.SofortSync;
     w.Meldungen = s.Run.MeldungenAn;
     return read;

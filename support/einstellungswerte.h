@@ -32,7 +32,7 @@ struct EinstellungenWerte {
     int32_t ZeitShut = 0;  // seconds
     int32_t ZeitWarte = 0;
     int32_t EinheitWarte = 0;  // 0 minutes, 1 hours, 2 days
-    int32_t Dateiablage = 0;   // 0 program folder, 1 standard folder, 2 the last one
+    int32_t Dateiablage = 0;   // 0 the job folder, 1 standard folder, 2 the last one
     std::string SyncVerz;
     bool SSync = true;
     bool Meldungen = true;
@@ -45,7 +45,7 @@ int32_t highestLogLevel(const std::string& buildTag);
 
 // The controls' values for what Main.sda in folder holds (a file that cannot be read shows
 // the defaults, and the result says why). SLVAnz is not in the file and stays as it was.
-IniResult loadEinstellungen(const std::string& folder, const std::string& buildTag,
+IniResult loadEinstellungen(const ProgramPlaces& places, const std::string& buildTag,
                             EinstellungenWerte& werte);
 
 // Writes every key of the dialog into folder + "Main.sda" in one replace: all or none. The

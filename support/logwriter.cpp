@@ -234,7 +234,7 @@ bool LogWriter::appendMessage(const FileHandle& file, const std::string& stamp,
     return true;
 }
 
-void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
+void LogWriter::Reset(const ProgramPlaces& Pfad, int32_t Start) {
     if (Start == 1) clearSharedFlags();
     const int32_t previousLevel = LogLevel_.exchange(0);  // nobody logs while they are read
 
@@ -251,11 +251,11 @@ void LogWriter::Reset(const std::string& Pfad, int32_t Start) {
     InUseHold hold(wait_);
     const int32_t previousRotieren = Rotieren_;
     const std::string previousDatei = Datei_;
-    HPfad_ = Pfad;
+    HPfad_ = Pfad.settings;
     AnzP_ = 0;
     WeiterLog_ = true;
     unmovedReported_ = false;
-    Datei_ = read.LDat.value_or(Pfad + settingkeys::LDat.fallbackName);
+    Datei_ = read.LDat.value_or(Pfad.state + settingkeys::LDat.fallbackName);
     ++generation_;
     LogWarnung_ = read.LWarn;
     Rotieren_ = read.LArt;

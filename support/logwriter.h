@@ -10,6 +10,7 @@
 #include "support/clock.h"
 #include "support/dialogs.h"
 #include "support/fileio.h"
+#include "support/programfolder.h"
 
 namespace tandrel {
 
@@ -28,9 +29,10 @@ public:
     void setFktLogText(const std::string& text) { FktLogText_ = text; }
 
     void MainLog(int32_t log, const std::string& Text);
-    // Pfad: the program's folder with a trailing "/". Start: 1 at program start, 0 after
-    // the settings have been changed.
-    void Reset(const std::string& Pfad, int32_t Start);
+    // Pfad: the program's places; the settings are read from there and the log goes to the
+    // state folder unless they name another file. Start: 1 at program start, 0 after the
+    // settings have been changed.
+    void Reset(const ProgramPlaces& Pfad, int32_t Start);
 
     int32_t LogLevel() const { return LogLevel_.load(); }
     // Whether a line of this level would be written; callers skip building costly texts.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/fileio.h"
+
 namespace tandrel {
 namespace {
 
@@ -36,12 +38,91 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool holds(const std::string& folder, const char* name) {
+    struct stat st {};
+    return lstat((folder + name).c_str(), &st) == 0;
+}
+
+// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs text with $HOME replaced; empty when
+// the line is missing.
+std::string documentsEntry(const std::string& text, const std::string& home) {
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.compare(0, key.size(), key) != 0) continue;
+        line = line.substr(key.size());
+        if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+            line = line.substr(1, line.size() - 2);
+        if (line.compare(0, 5, "$HOME") == 0) line = home + line.substr(5);
+        return line;
+    }
+    return {};
+}
+
+// The earlier folder is still the program's while it holds settings or memories and the
+// XDG places hold neither: it has not been moved yet, or moving it failed.
+bool earlierFolderInUse(const std::string& earlier, const ProgramPlaces& xdg) {
+    if (!holds(earlier, "Main.sda") && !holds(earlier, "Laeufe")) return false;
+    return !holds(xdg.settings, "Main.sda") && !holds(xdg.state, "Laeufe");
+}
+
 }  // namespace
+
+// TANDREL_HOME, or the executable's folder when it holds a Main.sda; else empty.
+std::string chosenFolder() {
+    if (const char* home = std::getenv("TANDREL_HOME"); home && *home) return withSlash(home);
+    const std::string own = executableFolder();
+    if (isFile(own + "Main.sda")) return own;
+    return {};
+}
 
 std::string xdgFolder(const char* variable, const char* fallback) {
     const std::string named = absoluteVariable(variable);
     if (!named.empty()) return withSlash(named);
     return withSlash(withSlash(homeFolder()) + fallback);
+}
+
+std::string documentsFolder() {
+    const std::string home = homeFolder();
+    std::string text;
+    if (readRegularFile(xdgFolder("XDG_CONFIG_HOME", ".config") + "user-dirs.dirs", text) != 0)
+        return {};
+    const std::string named = documentsEntry(text, home);
+    if (named.empty() || named[0] != '/' || withSlash(named) == withSlash(home)) return {};
+    return withSlash(named);
+}
+
+std::string earlierProgramFolder() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share") + "tandrel/";
+}
+
+ProgramPlaces xdgPlaces() {
+    ProgramPlaces places;
+    places.settings = xdgFolder("XDG_CONFIG_HOME", ".config") + "tandrel/";
+    places.state = xdgFolder("XDG_STATE_HOME", ".local/state") + "tandrel/";
+    const std::string runtime = absoluteVariable("XDG_RUNTIME_DIR");
+    places.runtime = runtime.empty() ? places.state : withSlash(runtime) + "tandrel/";
+    const std::string documents = documentsFolder();
+    places.jobs = (documents.empty() ? withSlash(homeFolder()) : documents) + "Tandrel/";
+    places.data = earlierProgramFolder();
+    return places;
+}
+
+ProgramPlaces programPlaces() {
+    if (const std::string one = chosenFolder(); !one.empty()) return one;
+    const ProgramPlaces xdg = xdgPlaces();
+    if (earlierFolderInUse(xdg.data, xdg)) return xdg.data;
+    return xdg;
+}
+
+bool earlierFolderPending() {
+    if (!chosenFolder().empty()) return false;
+    const ProgramPlaces xdg = xdgPlaces();
+    return earlierFolderInUse(xdg.data, xdg);
 }
 
 int createMissingFolders(const std::string& folder) {
@@ -61,13 +142,6 @@ std::string executableFolder() {
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
-std::string programFolder() {
-    if (const char* home = std::getenv("TANDREL_HOME"); home && *home) return withSlash(home);
-    const std::string own = executableFolder();
-    if (isFile(own + "Main.sda")) return own;
-    return xdgFolder("XDG_DATA_HOME", ".local/share") + "tandrel/";
-}
-
 std::string prepareProgramFolder(const std::string& folder) {
     const std::string named = withSlash(folder);
     if (const int error = createMissingFolders(named); error != 0)
@@ -78,6 +152,13 @@ std::string prepareProgramFolder(const std::string& folder) {
     if (!S_ISDIR(st.st_mode)) return "Programmordner " + named + " ist kein Ordner";
     if (access(named.c_str(), W_OK | X_OK) != 0)
         return "Programmordner " + named + " ist nicht beschreibbar: " + std::strerror(errno);
+    return {};
+}
+
+std::string prepareProgramPlaces(const ProgramPlaces& places) {
+    for (const std::string* folder : {&places.settings, &places.state, &places.runtime}) {
+        if (std::string problem = prepareProgramFolder(*folder); !problem.empty()) return problem;
+    }
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include "support/programfolder.h"
+#include "support/programmove.h"
 
 namespace tandrel {
 
@@ -13,9 +14,12 @@ void returnLargeBlocksWhenFreed() {
 }
 
 std::string reportProgramFolderProblem(std::ostream& err) {
-    const std::string problem = prepareProgramFolder(programFolder());
+    const std::string moved = moveEarlierProgramFolder();
+    if (!moved.empty()) err << "tandrel: " << moved << '\n';
+    const std::string problem = prepareProgramPlaces(programPlaces());
     if (!problem.empty()) err << "tandrel: " << problem << '\n';
-    return problem;
+    if (moved.empty() || problem.empty()) return moved + problem;
+    return moved + "\r" + problem;
 }
 
 }  // namespace tandrel

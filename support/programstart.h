@@ -11,8 +11,9 @@ namespace tandrel {
 // which go back to the system when freed.
 void returnLargeBlocksWhenFreed();
 
-// Prepares the program folder; a folder that cannot be made or written is said once on err,
-// and the program goes on without it. The problem line, empty when there is none.
+// Moves an earlier version's folder to the XDG places once, then prepares the places; a move
+// that failed and a folder that cannot be made or written are each said once on err, and the
+// program goes on. The problem lines (joined by "\r"), empty when there is none.
 std::string reportProgramFolderProblem(std::ostream& err);
 
 }  // namespace tandrel

@@ -75,10 +75,10 @@ std::string settingsPath(const std::string& folder) {
     return withSlash(folder) + "Main.sda";
 }
 
-IniResult readMainSettings(const std::string& folder, MainSettings& s) {
-    const IniFile ini(settingsPath(folder));
+IniResult readMainSettings(const ProgramPlaces& places, MainSettings& s) {
+    const IniFile ini(settingsPath(places.settings));
     s.Log = readLogSettings(ini);
-    s.Run = readRunSettings(ini, withSlash(folder));
+    s.Run = readRunSettings(ini, withSlash(places.data));
     s.Geometry = readGeometry(ini);
     s.PosS = readSetting(ini, PosS);
     s.SyncDirData = readSetting(ini, SyncDirData);

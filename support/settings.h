@@ -70,10 +70,11 @@ struct MainSettings {
     std::vector<std::string> StartFiles;
 };
 
-// Reads folder + "Main.sda" at once. A file that is there but cannot be read gives every
+// Reads Main.sda of the settings folder at once; the backup folder's default lies in the
+// data folder. A file that is there but cannot be read gives every
 // default and the reason: its settings are unknown, and nobody may act on them as if they
 // were the defaults.
-IniResult readMainSettings(const std::string& folder, MainSettings& settings);
+IniResult readMainSettings(const ProgramPlaces& places, MainSettings& settings);
 
 // The geometry alone, for the main window.
 WindowGeometry readWindowGeometry(const std::string& folder);

@@ -38,7 +38,7 @@ QLabel* centred(const char* name, const QString& text) {
 }  // namespace
 
 int settingsVersion() {
-    return IniFile(settingsPath(programFolder())).readInteger("Allgemein", "Version", 1);
+    return IniFile(settingsPath(programPlaces().settings)).readInteger("Allgemein", "Version", 1);
 }
 
 TAboutBox::TAboutBox(std::function<int()> dateiVersion, QWidget* parent)

@@ -47,11 +47,11 @@ void connectInstance(SingleInstance& instance, DesktopProgram& program) {
 void connectExtras(DesktopProgram& program, DesktopWindows& windows, const Clock& clock,
                    Help& help) {
     TTandrel& window = program.window();
-    const std::string folder = programFolder();
+    const ProgramPlaces places = programPlaces();
     auto* settings =
-        new TEinstellungen(folder, buildTag(), program.log(), windows.dialogs, &window);
+        new TEinstellungen(places, buildTag(), program.log(), windows.dialogs, &window);
     auto* status =
-        new TStatusfenster(program.core().queue(), folder, clock, windows.dialogs, &window);
+        new TStatusfenster(program.core().queue(), places, clock, windows.dialogs, &window);
     QObject::connect(&program.events(), &CoreEvents::queueChangedSignal, status,
                      &TStatusfenster::queueChanged);
     window.execSettingsDialog = [settings] { settings->exec(); };
@@ -99,7 +99,7 @@ void connectSessionHold(DesktopProgram& program, SessionLayer& session) {
 }  // namespace
 
 int runDesktop(int argc, char** argv, bool boot, const SessionSetup& sessionSetup,
-               const std::string& folderProblem) {
+               const std::string& folderProblem, const std::string& jobFile) {
     if (!hasDisplay()) {
         std::cerr << "tandrel: keine Anzeige (DISPLAY und WAYLAND_DISPLAY sind leer); ohne "
                      "Oberfläche: tandrel --run VORGANGSDATEI\n";
@@ -111,10 +111,12 @@ int runDesktop(int argc, char** argv, bool boot, const SessionSetup& sessionSetu
     QApplication::setApplicationName("Tandrel");
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QString folder = QString::fromStdString(programFolder());
+    const QString folder = QString::fromStdString(programPlaces().runtime);
     SingleInstance instance;
     if (!instance.acquire(folder)) {
-        if (sendToRunningProgram(folder, "zeigen")) return 0;
+        const QByteArray line = jobFile.empty() ? QByteArray("zeigen")
+                                                : "oeffnen " + QByteArray::fromStdString(jobFile);
+        if (sendToRunningProgram(folder, line)) return 0;
         std::cerr << "tandrel: läuft schon für " << folder.toStdString() << '\n';
         return 1;
     }
@@ -151,6 +153,7 @@ int runDesktop(int argc, char** argv, bool boot, const SessionSetup& sessionSetu
     QObject::connect(&program.events(), &CoreEvents::runEndedSignal, &runNotifier,
                      &RunNotifier::runEnded);
     program.start(boot);
+    if (!jobFile.empty()) program.core().openJobFile(jobFile);
     connectSession(session, sessionSetup);
     connectSessionHold(program, session);
     program.log().MainLog(1, "Haupt:  Sitzungsende: " + session.describe());

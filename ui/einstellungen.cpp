@@ -112,10 +112,10 @@ QString anzahlSyncText(int value) {
     }
 }
 
-TEinstellungen::TEinstellungen(std::string folder, std::string buildTag, LogWriter& log,
+TEinstellungen::TEinstellungen(ProgramPlaces places, std::string buildTag, LogWriter& log,
                                Dialogs& dialogs, QWidget* parent)
     : QDialog(parent),
-      folder_(std::move(folder)),
+      places_(std::move(places)),
       buildTag_(std::move(buildTag)),
       log_(log),
       dialogs_(dialogs),
@@ -387,7 +387,7 @@ void TEinstellungen::buildButtons() {
 
 void TEinstellungen::FormCreate() {
     EinstellungenWerte w = werte();
-    loaded_ = loadEinstellungen(folder_, buildTag_, w);
+    loaded_ = loadEinstellungen(places_, buildTag_, w);
     showWerte(w);
     DateiablageClick();
     AnzahlSyncChange();
@@ -468,7 +468,7 @@ void TEinstellungen::JaClick() {
                                          prepared.message);
         return;
     }
-    if (const IniResult saved = saveEinstellungen(folder_, w); !saved) {
+    if (const IniResult saved = saveEinstellungen(places_.settings, w); !saved) {
         dialogs_.showError("Fehler", "Einstellungen nicht gespeichert:\r" + saved.message);
         return;
     }

@@ -33,8 +33,8 @@ class TEinstellungen : public QDialog {
     Q_OBJECT
 
 public:
-    // folder: the program's folder with its trailing "/"; buildTag decides the log levels.
-    TEinstellungen(std::string folder, std::string buildTag, LogWriter& log, Dialogs& dialogs,
+    // places: where Main.sda lies and the defaults point; buildTag decides the log levels.
+    TEinstellungen(ProgramPlaces places, std::string buildTag, LogWriter& log, Dialogs& dialogs,
                    QWidget* parent = nullptr);
 
     // The pickers; tests put their own in. Each returns false when the user cancels.
@@ -79,7 +79,7 @@ private:
     void AnzahlSyncChange();
     void LogDateiBrowseClick();
 
-    const std::string folder_;
+    const ProgramPlaces places_;
     const std::string buildTag_;
     LogWriter& log_;
     Dialogs& dialogs_;

@@ -320,7 +320,9 @@ void TTandrel::buildIconMenu() {
     for (QAction* item : IconMenu->actions())
         if (!item->isSeparator()) item->setProperty("helpContext", item == Bearbeiten1 ? 203 : 200);
 
-    trayIcon = new QSystemTrayIcon(QIcon(":/icons/tandrel.svg"), this);
+    // The theme's one-colour icon where the desktop has one, as panels show them.
+    trayIcon = new QSystemTrayIcon(
+        QIcon::fromTheme(QStringLiteral("tandrel-symbolic"), QIcon(":/icons/tandrel.svg")), this);
     trayIcon->setToolTip("Tandrel Hintergrund");
     trayIcon->setContextMenu(IconMenu);
     connect(trayIcon, &QSystemTrayIcon::activated, this,

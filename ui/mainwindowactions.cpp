@@ -23,7 +23,7 @@ int TTandrel::menuHeight() const {
 
 // Size from Main.sda; the place only when PosS says so, else the designed place.
 void TTandrel::applySavedGeometry() {
-    const WindowGeometry geometry = readWindowGeometry(programFolder());
+    const WindowGeometry geometry = readWindowGeometry(programPlaces().settings);
     resize(geometry.Breite, geometry.Hoehe + menuHeight());
     if (geometry.PosS == 1)
         move(geometry.PosX, geometry.PosY);
@@ -153,7 +153,7 @@ void TTandrel::Einstellungen1Click() {
     if (execSettingsDialog) execSettingsDialog();
     if (!core_) return;
     core_->IniLesen();
-    log_.Reset(programFolder(), 0);
+    log_.Reset(programPlaces(), 0);
 }
 
 }  // namespace tandrel

@@ -45,8 +45,8 @@ private:
     QFontMetrics metrics_;
 };
 
-TStatusfenster::TStatusfenster(const Ausfuehrliste& queue, std::string folder, const Clock& clock,
-                               Dialogs& dialogs, QWidget* parent)
+TStatusfenster::TStatusfenster(const Ausfuehrliste& queue, const ProgramPlaces& places,
+                               const Clock& clock, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window), queue_(queue), clock_(clock), dialogs_(dialogs) {
     setObjectName(QStringLiteral("Statusfenster"));
     setWindowTitle(QStringLiteral("Statusfenster"));
@@ -78,7 +78,7 @@ TStatusfenster::TStatusfenster(const Ausfuehrliste& queue, std::string folder, c
     setMinimumSize(441 - kFrameWidth, 327 - kFrameHeight);
     setGeometry(216, 177, 433, 299);
     FormResize();
-    FormCreate(folder);
+    FormCreate(places);
 }
 
 // A read under way posts to the window: it ends before the window goes.
@@ -127,10 +127,10 @@ QWidget* TStatusfenster::buildLogPage() {
     return LogDateien;
 }
 
-void TStatusfenster::FormCreate(const std::string& folder) {
+void TStatusfenster::FormCreate(const ProgramPlaces& places) {
     setStatus(QStringLiteral("Lädt Einstellungen."));
-    const IniFile ini(settingsPath(folder));
-    Datei = readSetting(ini, settingkeys::LDat, folder);
+    const IniFile ini(settingsPath(places.settings));
+    Datei = readSetting(ini, settingkeys::LDat, places.state);
     logTail_ = std::make_shared<LogTail>(Datei);
     logReader_.setMaxThreadCount(1);
     refresh();

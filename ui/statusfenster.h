@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/dialogs.h"
 #include "support/logtail.h"
+#include "support/programfolder.h"
 #include "ui/loglinesmodel.h"
 
 class QCheckBox;
@@ -32,8 +33,8 @@ class TStatusfenster : public QWidget {
     Q_OBJECT
 
 public:
-    // folder: the program's folder with its trailing "/", whose Main.sda names the log file.
-    TStatusfenster(const Ausfuehrliste& queue, std::string folder, const Clock& clock,
+    // places: whose Main.sda names the log file, by default in the state folder.
+    TStatusfenster(const Ausfuehrliste& queue, const ProgramPlaces& places, const Clock& clock,
                    Dialogs& dialogs, QWidget* parent = nullptr);
     ~TStatusfenster() override;
 
@@ -50,7 +51,7 @@ private:
     QWidget* buildAuftraegePage();
     QWidget* buildLogPage();
 
-    void FormCreate(const std::string& folder);
+    void FormCreate(const ProgramPlaces& places);
     void refresh();
     void AutoClick();
     void Vorgaenge();

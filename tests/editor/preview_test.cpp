@@ -73,7 +73,7 @@ protected:
         file.Datei = job;
         TVergleichThread pair = doc.pairs.at(0).pair;
         pair.Vorgang = &file;
-        return previewPair(pair, programFolder(), clock);
+        return previewPair(pair, programPlaces(), clock);
     }
 
     std::set<std::string> planned(const Preview& p) {

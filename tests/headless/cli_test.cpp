@@ -470,10 +470,9 @@ TEST_F(CliTest, HelpAndVersionExplainTheProgram) {
                           "Teil ausgelassen,\n"),
               std::string("  2  falscher Aufruf"),
               std::string("  3  beendet, aber mit Fehlern oder offenen doppelten Änderungen\n"),
-              std::string("TANDREL_HOME"),
-              "jetzt " + dir.path() + "\n",
-              std::string("Main.sda (die Einstellungen)"),
-              std::string("Main.log")})
+              std::string("TANDREL_HOME"), "  Einstellungen  " + dir.path() + "Main.sda\n",
+              "  Protokoll      " + dir.path() + "Main.log ",
+              "  Laeufe         " + dir.path() + "Laeufe "})
             EXPECT_THAT(r.out, HasSubstr(part));
     }
     writeFile(dir / "Main.sda", "[Allgemein]\nVersion=7\n");

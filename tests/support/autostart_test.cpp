@@ -22,13 +22,18 @@ namespace fs = std::filesystem;
 
 class AutostartTest : public ::testing::Test {
 protected:
+    // The search path holds only folders of the test, so a program installed on the machine
+    // never answers for the one under test.
     AutostartTest() {
+        fs::create_directories(dir / "leer");
         setenv("HOME", (dir / "home").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir / "konfig").c_str(), 1);
+        setenv("PATH", (dir / "leer").c_str(), 1);
     }
     ~AutostartTest() override {
         unsetenv("XDG_CONFIG_HOME");
-        if (oldHome_) setenv("HOME", oldHome_->c_str(), 1);
+        restore("HOME", oldHome_);
+        restore("PATH", oldPath_);
     }
     // A file that may be run, standing in for the program.
     std::string program(const std::string& path) {
@@ -40,8 +45,19 @@ protected:
     TempDir dir;
 
 private:
-    std::optional<std::string> oldHome_ =
-        std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
+    static std::optional<std::string> saved(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void restore(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+
+    std::optional<std::string> oldHome_ = saved("HOME");
+    std::optional<std::string> oldPath_ = saved("PATH");
 };
 
 TEST_F(AutostartTest, TheEntryIsWrittenIntoAMissingFolderAndRemoved) {
@@ -55,7 +71,7 @@ TEST_F(AutostartTest, TheEntryIsWrittenIntoAMissingFolderAndRemoved) {
     EXPECT_TRUE(autostartEnabled());
     const std::string text = readFile(entry);
     EXPECT_THAT(text, HasSubstr("[Desktop Entry]\nType=Application\nName=Tandrel\n"));
-    EXPECT_THAT(text, HasSubstr("\nExec=" + exe + " Boot\n"));
+    EXPECT_THAT(text, HasSubstr("\nTryExec=" + exe + "\nExec=" + exe + " Boot\n"));
     EXPECT_FALSE(fileExists(entry + ".neu"));
     if (access("/usr/bin/desktop-file-validate", X_OK) == 0) {
         EXPECT_EQ(std::system(("/usr/bin/desktop-file-validate '" + entry + "'").c_str()), 0);
@@ -85,23 +101,28 @@ TEST_F(AutostartTest, TheCommandNamesTheProgramByItsPathUnlessThePathFindsIt) {
     const std::string exe = program(dir / "bin/tandrel");
     program(dir / "anderswo/tandrel");
     const std::string spaced = program(dir / "mit Leer/tandrel");
+    const std::string empty = dir / "leer";
     struct Case {
         std::string executable;
         std::string searchPath;
         std::string command;
+        std::string tryExec;
     };
     const Case cases[] = {
-        {exe, "/usr/bin:" + dir / "bin", "tandrel Boot"},
-        {exe, dir / "anderswo:" + dir / "bin", exe + " Boot"},  // PATH finds another first
-        {exe, "/usr/bin", exe + " Boot"},
-        {exe, "", exe + " Boot"},
-        {spaced, "/usr/bin", "\"" + spaced + "\" Boot"},
-        {"/opt/100%/tandrel", "", "/opt/100%%/tandrel Boot"},
-        {"/opt/a$b/tandrel", "", "\"/opt/a\\\\$b/tandrel\" Boot"},
+        {exe, empty + ":" + dir / "bin", "tandrel Boot", "tandrel"},
+        {exe, dir / "anderswo:" + dir / "bin", exe + " Boot", exe},  // PATH finds another first
+        {exe, empty, exe + " Boot", exe},
+        {exe, "", exe + " Boot", exe},
+        {spaced, empty, "\"" + spaced + "\" Boot", spaced},
+        {"/opt/100%/tandrel", "", "/opt/100%%/tandrel Boot", "/opt/100%/tandrel"},
+        {"/opt/a$b/tandrel", "", "\"/opt/a\\\\$b/tandrel\" Boot", "/opt/a$b/tandrel"},
+        {"/opt/a\\b/tandrel", "", "\"/opt/a\\\\\\\\b/tandrel\" Boot", "/opt/a\\\\b/tandrel"},
+        {"/opt/a\nb/tandrel", "", "\"/opt/a\\nb/tandrel\" Boot", "/opt/a\\nb/tandrel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable + " with PATH " + c.searchPath);
         EXPECT_EQ(autostartCommand(c.executable, c.searchPath), c.command);
+        EXPECT_EQ(autostartTryExec(c.executable, c.searchPath), c.tryExec);
     }
 }
 

@@ -18,15 +18,7 @@ using test::ReplaceWatch;
 using test::TempDir;
 using test::writeFile;
 
-TEST(ProgramFolder, TandrelHomeWinsAndGetsItsSlash) {
-    TempDir dir;
-    EXPECT_EQ(programFolder(), dir.path());
-    setenv("TANDREL_HOME", "/irgendwo/da", 1);
-    EXPECT_EQ(programFolder(), "/irgendwo/da/");
-    unsetenv("TANDREL_HOME");
-    const std::string own = programFolder();
-    EXPECT_EQ(own.front(), '/');
-    EXPECT_EQ(own.back(), '/');
+TEST(SettingsPath, NamesMainSdaInTheFolder) {
     EXPECT_EQ(settingsPath("/p/"), "/p/Main.sda");
     EXPECT_EQ(settingsPath("/p"), "/p/Main.sda");
 }

@@ -77,8 +77,9 @@ wait_for "the program to end the session" logged "Haupt:  Benutzer wird vom Prog
 xsm_heard() { grep -q "SAVE YOURSELF REQUEST" "$XSM_DIR/xsm.log"; }
 wait_for "the program's request to reach xsm" xsm_heard
 running "$pid" || fail "the program ended before the session did"
-
-# xsm does not act on a client's request to end the session; the user shuts down again.
+# xsm does not act on a client's request to end the session: the program says so, and the
+# user shuts down again.
+wait_for "the unanswered request in the log" logged "SAMPLE-SM hat auf die Bitte abzumelden nicht reagiert"
 xsm_shutdown 91
 wait_for "the program to end" eval '! running "$pid"'
 logged "Sitzung: die Sitzungsverwaltung beendet das Programm" || fail "no die in the log"

@@ -209,7 +209,10 @@ void XsmpClient::connectionLost() {
 
 void XsmpClient::closeConnection() {
     requestUnanswered_.stop();
-    notifier_.reset();
+    if (notifier_) {  // often called from the notifier's own signal: deleted once that returned
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+    }
     if (!conn_) return;
     xsmp::forgetErrors(conn_);
     SmcCloseConnection(conn_, 0, nullptr);
@@ -230,7 +233,7 @@ std::unique_ptr<SessionClient> connectXsmp(const std::string& address,
                                            const std::string& restartProgram, SessionEvents& events,
                                            std::string& why) {
     if (address.empty()) {
-        why = "Sitzung: keine XSMP-Sitzungsverwaltung (SESSION_MANAGER nicht gesetzt)";
+        why = "XSMP: keine Sitzungsverwaltung (SESSION_MANAGER nicht gesetzt)";
         return nullptr;
     }
     auto client = std::make_unique<XsmpClient>(events);

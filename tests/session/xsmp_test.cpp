@@ -215,6 +215,7 @@ private slots:
         const std::string absent = "local/localhost:" + home_.path().toStdString() + "/absent";
         QVERIFY(!connectXsmp(absent, kProgram, recorder_->events, why));
         QVERIFY2(why.find("keine Verbindung") != std::string::npos, why.c_str());
+        QVERIFY2(why.rfind("XSMP: ", 0) == 0, why.c_str());  // the layer puts "Sitzung: " before
         QVERIFY(why.find('\n') == std::string::npos);
         why.clear();
         QVERIFY(!connectXsmp("", kProgram, recorder_->events, why));

@@ -1,5 +1,7 @@
 // Qt before libSM/ICE: their macros (Bool, Status) break Qt's headers.
 #include <QSocketNotifier>
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
 
 #include "session/xsmpclient.h"
@@ -12,11 +14,15 @@ namespace tandrel {
 
 namespace {
 
+// XSMP has no answer to a request to end the session, and some managers (xsm) ignore it: when
+// no save-yourself follows within this time, the log says so.
+constexpr std::chrono::seconds kRequestPatience{10};
+
 // One registration with an XSMP manager. Every libSM callback runs inside processMessages();
 // what ends the connection waits until libICE has left it.
 class XsmpClient final : public SessionClient {
 public:
-    explicit XsmpClient(SessionEvents& events) : events_(events) {}
+    explicit XsmpClient(SessionEvents& events);
     ~XsmpClient() override { closeConnection(); }
 
     bool open(const std::string& address, const std::string& program, std::string& why);
@@ -50,10 +56,20 @@ private:
     std::string program_;
     std::string vendor_;
     std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer requestUnanswered_;
     Phase phase_ = Phase::Idle;
     bool dieReceived_ = false;
     bool broken_ = false;
 };
+
+XsmpClient::XsmpClient(SessionEvents& events) : events_(events) {
+    requestUnanswered_.setSingleShot(true);
+    requestUnanswered_.setInterval(kRequestPatience);
+    QObject::connect(&requestUnanswered_, &QTimer::timeout, [this] {
+        events_.log(1, "Sitzung: die XSMP-Sitzungsverwaltung " + vendor_ +
+                           " hat auf die Bitte abzumelden nicht reagiert");
+    });
+}
 
 bool XsmpClient::open(const std::string& address, const std::string& program, std::string& why) {
     SmcCallbacks callbacks{};
@@ -119,6 +135,7 @@ void XsmpClient::saveYourself(int saveType, bool shutdown, int interactStyle) {
                        (shutdown ? "ja" : "nein") + ", Rückfrage " + std::to_string(interactStyle) +
                        ")");
     xsmp::setProperties(conn_, program_);
+    if (shutdown) requestUnanswered_.stop();
     if (!shutdown) {  // a checkpoint: nothing to hold
         saveYourselfDone();
         return;
@@ -181,6 +198,7 @@ bool XsmpClient::requestEnd(SessionEndMode mode) {
         return false;
     }
     SmcRequestSaveYourself(conn_, SmSaveBoth, True, SmInteractStyleAny, False, True);
+    requestUnanswered_.start();
     return true;
 }
 
@@ -190,7 +208,11 @@ void XsmpClient::connectionLost() {
 }
 
 void XsmpClient::closeConnection() {
-    notifier_.reset();
+    requestUnanswered_.stop();
+    if (notifier_) {  // often called from the notifier's own signal: deleted once that returned
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
+    }
     if (!conn_) return;
     xsmp::forgetErrors(conn_);
     SmcCloseConnection(conn_, 0, nullptr);
@@ -211,7 +233,7 @@ std::unique_ptr<SessionClient> connectXsmp(const std::string& address,
                                            const std::string& restartProgram, SessionEvents& events,
                                            std::string& why) {
     if (address.empty()) {
-        why = "Sitzung: keine XSMP-Sitzungsverwaltung (SESSION_MANAGER nicht gesetzt)";
+        why = "XSMP: keine Sitzungsverwaltung (SESSION_MANAGER nicht gesetzt)";
         return nullptr;
     }
     auto client = std::make_unique<XsmpClient>(events);

@@ -89,7 +89,7 @@ SmcConn openConnection(const std::string& address, SmcCallbacks& callbacks, std:
                                      &callbacks, nullptr, &clientId, sizeof error - 1, error);
     std::free(clientId);
     if (!conn)
-        why = "Sitzung: keine Verbindung zur XSMP-Sitzungsverwaltung unter " + address +
+        why = "XSMP: keine Verbindung zur Sitzungsverwaltung unter " + address +
               (error[0] ? " (" + std::string(error) + ")" : std::string());
     return conn;
 }

@@ -39,7 +39,7 @@ start_xvfb() {
 }
 
 # start_xsm STARTUP_LINE...: xsm with a fresh home whose default session starts the given
-# commands. Widths given to the toggles of its save window make them findable.
+# commands; what it says of the protocol goes to $XSM_DIR/xsm.log line by line. Widths given to the toggles of its save window make them findable.
 start_xsm() {
     mkdir -p "$XSM_DIR/home"
     printf '%s\n' "$@" >"$XSM_DIR/home/.xsmstartup"
@@ -52,7 +52,7 @@ XSm*interactStyleNone.width: 87
 RES
     env -i PATH=/usr/bin:/bin HOME="$XSM_DIR/home" DISPLAY="$DISPLAY" \
         ICEAUTHORITY="$XSM_DIR/home/.ICEauthority" XENVIRONMENT="$XSM_DIR/resources" \
-        TZ="${TZ:-UTC}" xsm >"$XSM_DIR/xsm.log" 2>&1 &
+        TZ="${TZ:-UTC}" stdbuf -oL xsm -verbose >"$XSM_DIR/xsm.log" 2>&1 &
     XSM_PID=$!
     started_pids+=($XSM_PID)
 }

@@ -34,3 +34,11 @@ foreach(style any none)
     set_tests_properties(tandrel_xsm_probe_${style}_test PROPERTIES LABELS session
         ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3")
 endforeach()
+
+# The desktop program under xsm: the marked pair runs while the shutdown is held, and the
+# session's final word ends the program with its save.
+add_dependencies(tandrel_xsmp_test tandrel-desktop)
+add_test(NAME tandrel_xsm_desktop_test
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/xsm_desktop_test.sh $<TARGET_FILE:tandrel-desktop>)
+set_tests_properties(tandrel_xsm_desktop_test PROPERTIES LABELS session
+    ENVIRONMENT "TZ=CET-1CEST,M3.5.0,M10.5.0/3")

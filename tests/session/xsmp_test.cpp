@@ -184,6 +184,21 @@ private slots:
         QCOMPARE(manager_->lines().filter("request-save").size(), 1);
     }
 
+    // XSMP has no answer to the request; a manager that ignores it is named in the log.
+    void anUnansweredLogoutRequestIsLogged() {
+        connectToStandIn();
+        QVERIFY(client_->requestEnd(SessionEndMode::Abmelden));
+        QTRY_VERIFY_WITH_TIMEOUT(manager_->has("request-save 2 1 2 0 1"), kPatienceMs);
+        manager_->send("save 2 1 2");
+        QTRY_VERIFY_WITH_TIMEOUT(manager_->has("save-done 1"), kPatienceMs);
+        QTest::qWait(12000);  // past the client's patience of 10 s
+        QVERIFY(!recorder_->logged(1, "nicht reagiert"));
+
+        QVERIFY(client_->requestEnd(SessionEndMode::Abmelden));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder_->logged(1, "nicht reagiert"), kPatienceMs);
+        QVERIFY(recorder_->logged(1, "TandrelStandin"));
+    }
+
     void aVanishedManagerIsLoggedAndTheProgramLivesOn() {
         connectToStandIn();
         manager_->send("vanish");
@@ -200,6 +215,7 @@ private slots:
         const std::string absent = "local/localhost:" + home_.path().toStdString() + "/absent";
         QVERIFY(!connectXsmp(absent, kProgram, recorder_->events, why));
         QVERIFY2(why.find("keine Verbindung") != std::string::npos, why.c_str());
+        QVERIFY2(why.rfind("XSMP: ", 0) == 0, why.c_str());  // the layer puts "Sitzung: " before
         QVERIFY(why.find('\n') == std::string::npos);
         why.clear();
         QVERIFY(!connectXsmp("", kProgram, recorder_->events, why));

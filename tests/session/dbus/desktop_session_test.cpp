@@ -43,7 +43,7 @@ private slots:
     void cleanup() {
         services_.clear();
         locks_.reset();
-        if (program_ && (QTest::currentTestFailed() || qEnvironmentVariableIsSet("E2EDEBUG")))
+        if (program_ && QTest::currentTestFailed())
             qWarning("Ausgabe des Programms:\n%s\nProtokoll:\n%s", program_->output().constData(),
                      qPrintable(program_->logLines().join('\n')));
         program_.reset();
@@ -56,6 +56,9 @@ private slots:
         QTest::newRow("GNOME") << QStringList{"gnome"}
                                << "Abmelden und Herunterfahren werden aufgehalten über "
                                   "GNOME-Sitzungsverwaltung";
+        QTest::newRow("GNOME before the portal")
+            << QStringList{"portal", "gnome"}
+            << "Abmelden und Herunterfahren werden aufgehalten über GNOME-Sitzungsverwaltung";
         QTest::newRow("portal and logind")
             << QStringList{"portal", "logind"}
             << "Abmelden und Herunterfahren werden aufgehalten über Desktop-Portal; "
@@ -174,11 +177,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!callsOf(manager, {requestMember}).isEmpty(), kPatienceMs);
         QVERIFY(program_->targetArrived());
         QCOMPARE(callsOf(manager, {requestMember}), QStringList{request});
-        QCOMPARE(callsOf(portal, {"Inhibit", "QueryEndResponse", "Close"}),
-                 (QStringList{"Inhibit(,1,{reason=" + kReason + "})",
-                              "QueryEndResponse(" + kPortalSession + ")",
-                              "Close[" + kPortalInhibitHandle + "]()"}));
-        QCOMPARE(notes_->notes(), (QStringList{"Close: da", requestMember + ": da"}));
+        // Each service hears on a thread of its own: the portal's calls may be noted later.
+        QTRY_COMPARE_WITH_TIMEOUT(callsOf(portal, {"Inhibit", "QueryEndResponse", "Close"}),
+                                  (QStringList{"Inhibit(,1,{reason=" + kReason + "})",
+                                               "QueryEndResponse(" + kPortalSession + ")",
+                                               "Close[" + kPortalInhibitHandle + "]()"}),
+                                  kPatienceMs);
+        QStringList notes = notes_->notes();
+        notes.sort();
+        QCOMPARE(notes, (QStringList{"Close: da", requestMember + ": da"}));
         QVERIFY(
             program_->logged("(4)Sitzung: Desktop-Portal: Abmelden angehalten, bis die Läufe "
                              "enden"));

@@ -141,6 +141,30 @@ private slots:
         QVERIFY(callsOf(gnome, {"Inhibit", "Shutdown", "Logout", "Reboot"}).isEmpty());
     }
 
+    // The session goes on: the program says so and keeps working until it is ended.
+    void aRefusedEndIsReported() {
+        auto gnome = gnomeManager(bus_, *notes_, "Shutdown");
+        QVERIFY(gnome);
+        QVERIFY(startProgram());
+        QTRY_VERIFY_WITH_TIMEOUT(program_->logLines().join('\n').contains(kAnnounced), kPatienceMs);
+        gnome->emitSignal(kGnomeClientPath, kGnomeClientInterface, "QueryEndSession", {0u});
+        const QString refused =
+            "(1)Sitzung: GNOME-Sitzungsverwaltung lehnt Herunterfahren ab: "
+            "org.freedesktop.DBus.Error.AccessDenied: abgelehnt";
+        QTRY_VERIFY_WITH_TIMEOUT(program_->logged("(1)Sitzung: Herunterfahren nicht möglich, keine "
+                                                  "Sitzungsverwaltung nimmt es an"),
+                                 kPatienceMs);
+        QVERIFY(program_->targetArrived());
+        QVERIFY(program_->logged(refused));
+        QVERIFY(!program_->hasExited());
+        QEXPECT_FAIL("", "asked as the desktop's manager and again as the holding client",
+                     Continue);
+        QCOMPARE(callsOf(*gnome, {"Shutdown"}), QStringList{"Shutdown()"});
+
+        program_->terminate();
+        expectEndWithSave();
+    }
+
     void portalHoldsTheEndAndTheDesktopEndsTheSession_data() {
         QTest::addColumn<QString>("ender");
         QTest::addColumn<QString>("request");

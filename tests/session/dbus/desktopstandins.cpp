@@ -88,7 +88,8 @@ bool DelayLocks::held(const QString& what) const {
     return false;
 }
 
-std::unique_ptr<Standin> gnomeManager(PrivateBus& bus, ArrivalNotes& notes) {
+std::unique_ptr<Standin> gnomeManager(PrivateBus& bus, ArrivalNotes& notes,
+                                      const QString& refused) {
     auto manager =
         std::make_unique<Standin>(bus, QStringLiteral("org.gnome.SessionManager"), kGnomePath);
     manager->answer(QStringLiteral("RegisterClient"),
@@ -97,6 +98,7 @@ std::unique_ptr<Standin> gnomeManager(PrivateBus& bus, ArrivalNotes& notes) {
     manager->answer(QStringLiteral("Uninhibit"), notes.noting({}));
     for (const char* end : {"Shutdown", "Reboot", "Logout"})
         manager->answer(QString::fromLatin1(end), notes.noting({}));
+    if (!refused.isEmpty()) manager->fail(refused);
     return started(std::move(manager));
 }
 

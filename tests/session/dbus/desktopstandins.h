@@ -79,7 +79,9 @@ private:
 };
 
 // Each on the bus when returned, or null.
-std::unique_ptr<Standin> gnomeManager(PrivateBus& bus, ArrivalNotes& notes);
+// Refuses the request to end the session given, if any.
+std::unique_ptr<Standin> gnomeManager(PrivateBus& bus, ArrivalNotes& notes,
+                                      const QString& refused = {});
 std::unique_ptr<Standin> portal(PrivateBus& bus, ArrivalNotes& notes);
 std::unique_ptr<Standin> logind(PrivateBus& bus, DelayLocks& locks, ArrivalNotes& notes);
 // A desktop's session manager that only takes requests to end the session.

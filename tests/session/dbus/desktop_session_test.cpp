@@ -114,14 +114,18 @@ private slots:
         QCOMPARE(gnome.calls(), (QStringList{"Inhibit(tandrel,0," + kReason + ",1)",
                                              kGnomeRespond + "(false," + kReason + ")",
                                              "Uninhibit(42)", "Shutdown()"}));
-        QCOMPARE(notes_->notes(), (QStringList{"Uninhibit: da", "Shutdown: da"}));
+        // A call is noted as it is answered, just after it is recorded.
+        QTRY_COMPARE_WITH_TIMEOUT(notes_->notes(), (QStringList{"Uninhibit: da", "Shutdown: da"}),
+                                  kPatienceMs);
         for (const char* line :
              {"(4)Haupt:  System wird heruntergefahren.",
               "(4)Sitzung: GNOME hält das Sitzungsende an, bis die Läufe enden oder der Benutzer "
               "es in GNOMEs Dialog dennoch erzwingt",
-              "(4)Haupt:  System wird vom Programm heruntergefahren",
               "(4)Sitzung: Herunterfahren bei GNOME-Sitzungsverwaltung erbeten"})
             QVERIFY2(program_->logged(QString::fromUtf8(line)), line);
+        // written once the request has been answered
+        QTRY_VERIFY_WITH_TIMEOUT(
+            program_->logged("(4)Haupt:  System wird vom Programm heruntergefahren"), kPatienceMs);
 
         // The end asked for comes back as a query, which now passes.
         gnome.clearCalls();
@@ -137,7 +141,8 @@ private slots:
         QVERIFY(program_->logged(logged));
         const QStringList answers =
             lastWord == "EndSession" ? QStringList{kGnomeRespond + "(true,)"} : QStringList{};
-        QCOMPARE(callsOf(gnome, {"EndSessionResponse"}), answers);
+        // sent before the end, heard on the stand-in's thread maybe after it
+        QTRY_COMPARE_WITH_TIMEOUT(callsOf(gnome, {"EndSessionResponse"}), answers, kPatienceMs);
         QVERIFY(callsOf(gnome, {"Inhibit", "Shutdown", "Logout", "Reboot"}).isEmpty());
     }
 
@@ -207,6 +212,7 @@ private slots:
                                                "QueryEndResponse(" + kPortalSession + ")",
                                                "Close[" + kPortalInhibitHandle + "]()"}),
                                   kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notes_->notes().size(), 2, kPatienceMs);
         QStringList notes = notes_->notes();
         notes.sort();
         QCOMPARE(notes, (QStringList{"Close: da", requestMember + ": da"}));
@@ -221,25 +227,44 @@ private slots:
         QCOMPARE(callsOf(manager, {requestMember}), QStringList{request});
     }
 
+    void logindDelaysAShutdownStartedOutside_data() {
+        QTest::addColumn<QStringList>("services");
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<QStringList>("released");
+        QTest::newRow("logind only") << QStringList{"logind"}
+                                     << "Abmelden kann in dieser Sitzung nicht aufgehalten "
+                                        "werden; Herunterfahren außerhalb der Sitzung über " +
+                                            kLogind
+                                     << QStringList{"Sperre shutdown frei: da"};
+        QTest::newRow("GNOME session")
+            << QStringList{"logind", "gnome"}
+            << "Abmelden und Herunterfahren werden aufgehalten über GNOME-Sitzungsverwaltung; "
+               "Herunterfahren außerhalb der Sitzung über " +
+                   kLogind
+            << QStringList{"Sperre shutdown frei: da", "Uninhibit: da"};
+    }
+
     // A shutdown started outside the session: the delay lock is kept while the marked pair
-    // runs, and the program does not ask for a shutdown that is already under way.
+    // runs, and the program asks no one for a shutdown that is already under way.
     void logindDelaysAShutdownStartedOutside() {
-        QVERIFY(offer("logind"));
+        QFETCH(QStringList, services);
+        QFETCH(QString, announced);
+        QFETCH(QStringList, released);
+        for (const QString& service : services) QVERIFY(offer(service));
         Standin& logind = *services_.front();
         QVERIFY(startProgram());
-        QTRY_VERIFY_WITH_TIMEOUT(program_->logged(kAnnounced +
-                                                  "Abmelden kann in dieser Sitzung nicht "
-                                                  "aufgehalten werden; Herunterfahren außerhalb "
-                                                  "der Sitzung über " +
-                                                  kLogind),
-                                 kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program_->logged(kAnnounced + announced), kPatienceMs);
         QVERIFY(locks_->held("shutdown"));
         QVERIFY(locks_->held("sleep"));
         QVERIFY(!program_->targetArrived());
 
         logind.emitSignal(kLogindPath, kLogindManager, "PrepareForShutdown", {true});
         QTRY_VERIFY_WITH_TIMEOUT(!locks_->held("shutdown"), kPatienceMs);
-        QCOMPARE(notes_->notes(), QStringList{"Sperre shutdown frei: da"});
+        // Each service hears on a thread of its own.
+        QTRY_COMPARE_WITH_TIMEOUT(notes_->notes().size(), released.size(), kPatienceMs);
+        QStringList notes = notes_->notes();
+        notes.sort();
+        QCOMPARE(notes, released);
         QVERIFY(locks_->held("sleep"));
         for (const char* line :
              {"(4)Sitzung: logind kündigt das Herunterfahren an",
@@ -251,7 +276,10 @@ private slots:
 
         program_->terminate();
         expectEndWithSave();
-        QVERIFY(callsOf(logind, {"PowerOff", "Reboot", "TerminateSession"}).isEmpty());
+        for (const auto& service : services_)
+            QVERIFY(callsOf(*service, {"PowerOff", "Reboot", "TerminateSession", "Shutdown",
+                                       "Logout", "EndSessionResponse"})
+                        .isEmpty());
         QVERIFY(!program_->logged("(4)Haupt:  System wird vom Programm heruntergefahren"));
     }
 

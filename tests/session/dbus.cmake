@@ -25,3 +25,19 @@ tandrel_dbus_test(tandrel_session_gnome_test gnome_test.cpp)
 tandrel_dbus_test(tandrel_session_portal_test portal_test.cpp)
 tandrel_dbus_test(tandrel_session_logind_test logind_test.cpp)
 tandrel_dbus_test(tandrel_session_desktopend_test desktopend_test.cpp)
+
+# The desktop program as a whole in a child process, its buses pointed at a private one by the
+# test itself.
+add_executable(tandrel_session_desktop_test
+    ${CMAKE_CURRENT_LIST_DIR}/dbus/desktop_session_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbus/desktopchild.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dbus/desktopstandins.cpp
+)
+set_target_properties(tandrel_session_desktop_test PROPERTIES AUTOMOC ON)
+target_link_libraries(tandrel_session_desktop_test PRIVATE tandrel_dbus_testsupport)
+target_compile_definitions(tandrel_session_desktop_test PRIVATE
+    TANDREL_DESKTOP="$<TARGET_FILE:tandrel-desktop>")
+add_dependencies(tandrel_session_desktop_test tandrel-desktop)
+add_test(NAME tandrel_session_desktop_test COMMAND tandrel_session_desktop_test)
+set_tests_properties(tandrel_session_desktop_test PROPERTIES LABELS session TIMEOUT 600 ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;TZ=CET-1CEST,M3.5.0,M10.5.0/3;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent;DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent")

@@ -36,6 +36,8 @@ public:
     virtual ~ShutdownDisplay() = default;
 
     virtual void showShutdownWindow() = 0;
+    // The session went on after all.
+    virtual void hideShutdownWindow() {}
     // The item chosen: 0 shut down, 1 restart, 2 log off.
     virtual int shutdownChoice() const = 0;
 };

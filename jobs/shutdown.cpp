@@ -102,6 +102,14 @@ void TandrelCore::ShutsofortClick(std::chrono::milliseconds bound) {
     endSessionAsChosen(choice);
 }
 
+void TandrelCore::sessionEndCancelled() {
+    if (Shutdownstatus == 0) return;
+    log(4, "Haupt:  Sitzungsende abgebrochen, das Programm beendet die Sitzung nicht");
+    Shutdownstatus = 0;
+    ctx_.Timer2.stop();
+    ctx_.shutdown.hideShutdownWindow();
+}
+
 void TandrelCore::wokeUp() {
     log(4, "Haupt:  Aus dem Ruhezustand erwacht, fällige Zeitpunkte werden ausgeführt");
     VorgangsTimerTimer();

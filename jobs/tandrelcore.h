@@ -135,6 +135,10 @@ public:
     // Whether runs going or the hold time keep the session end back: what inhibitions and
     // delays of the session are held for.
     bool holdsSessionEnd() const;
+    // The session goes on after all (the user cancelled in the desktop's dialog, a shutdown
+    // was called off): the program no longer holds or ends it, runs started for it go on as
+    // ordinary runs, and the next end is intercepted again.
+    void sessionEndCancelled();
     // The machine woke from sleep: time points that fell due meanwhile are looked at now.
     void wokeUp();
 

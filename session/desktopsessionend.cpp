@@ -98,18 +98,22 @@ bool requestEndFromGnome(const QDBusConnection& sessionBus, SessionEndMode mode,
     return sendEndRequest(sessionBus, gnomeCall(mode), "GNOME-Sitzungsverwaltung", mode, log);
 }
 
-bool requestEndFromDesktop(const QDBusConnection& sessionBus, SessionEndMode mode,
-                           const SessionLog& log) {
-    if (hasOwner(sessionBus, kGnomeService)) return requestEndFromGnome(sessionBus, mode, log);
+EndAnswer requestEndFromDesktop(const QDBusConnection& sessionBus, SessionEndMode mode,
+                                const SessionLog& log) {
+    const auto answer = [](bool taken) { return taken ? EndAnswer::Taken : EndAnswer::Refused; };
+    if (hasOwner(sessionBus, kGnomeService))
+        return answer(requestEndFromGnome(sessionBus, mode, log));
     if (hasOwner(sessionBus, kKdeShutdownService))
-        return sendEndRequest(sessionBus, kdeShutdownCall(mode), "KDE (org.kde.Shutdown)", mode,
-                              log);
+        return answer(
+            sendEndRequest(sessionBus, kdeShutdownCall(mode), "KDE (org.kde.Shutdown)", mode, log));
     if (hasOwner(sessionBus, kKsmserverService))
-        return sendEndRequest(sessionBus, ksmserverCall(mode), "KDE (ksmserver)", mode, log);
+        return answer(
+            sendEndRequest(sessionBus, ksmserverCall(mode), "KDE (ksmserver)", mode, log));
     if (hasOwner(sessionBus, kXfceService))
-        return sendEndRequest(sessionBus, xfceCall(mode), "XFCE-Sitzungsverwaltung", mode, log);
+        return answer(
+            sendEndRequest(sessionBus, xfceCall(mode), "XFCE-Sitzungsverwaltung", mode, log));
     log(9, "Sitzung: keine Sitzungsverwaltung des Desktops auf dem Bus");
-    return false;
+    return EndAnswer::NoManager;
 }
 
 }  // namespace tandrel

@@ -5,15 +5,16 @@
 #include <string>
 
 #include "jobs/sessionend.h"
+#include "session/sessionclient.h"
 
 namespace tandrel {
 
 using SessionLog = std::function<void(int, const std::string&)>;
 
-// Asks the desktop's own session manager (GNOME, KDE, XFCE) to end the session; false when
-// none is on the bus or it answered an error (logged).
-bool requestEndFromDesktop(const QDBusConnection& sessionBus, SessionEndMode mode,
-                           const SessionLog& log);
+// Asks the desktop's own session manager (GNOME, KDE, XFCE) to end the session; an error
+// answer is logged.
+EndAnswer requestEndFromDesktop(const QDBusConnection& sessionBus, SessionEndMode mode,
+                                const SessionLog& log);
 
 // The same, from GNOME's session manager only.
 bool requestEndFromGnome(const QDBusConnection& sessionBus, SessionEndMode mode,

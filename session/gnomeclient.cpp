@@ -41,6 +41,7 @@ public:
                on("Stop", [this](const QDBusMessage&) { stop(); }) &&
                on("CancelEndSession", [this](const QDBusMessage&) {
                    events_.log(4, "Sitzung: GNOME hat das Sitzungsende abgebrochen");
+                   if (events_.endCancelled) events_.endCancelled();
                });
     }
 

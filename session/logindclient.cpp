@@ -132,6 +132,7 @@ private:
         if (!starting) {
             events_.log(4, "Sitzung: logind hat das Herunterfahren abgebrochen");
             shutdownLock_.want(true);
+            if (events_.endCancelled) events_.endCancelled();
             return;
         }
         events_.log(4, "Sitzung: logind kündigt das Herunterfahren an");

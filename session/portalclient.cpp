@@ -93,6 +93,10 @@ private:
         const QVariantMap state = vardict(message.arguments().value(1));
         const uint sessionState = state.value(QStringLiteral("session-state")).toUInt();
         events_.log(9, "Sitzung: Desktop-Portal meldet Zustand " + std::to_string(sessionState));
+        // Back to running after a query: the end was called off.
+        if (sessionState == kRunning && lastState_ == kQueryEnd && events_.endCancelled)
+            events_.endCancelled();
+        lastState_ = sessionState;
         if (sessionState == kQueryEnd) queryEnd(session);
         if (sessionState == kEnding) {
             events_.log(4, "Sitzung: Desktop-Portal meldet das Ende der Sitzung");
@@ -143,6 +147,7 @@ private:
     SessionEvents& events_;
     QObject context_;
     HeldInhibition inhibition_;
+    uint lastState_ = kRunning;
 };
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 namespace tandrel {
 
+// What a desktop's session manager said to the program's request to end the session.
+enum class EndAnswer { NoManager, Taken, Refused };
+
 // What the program does when a mechanism speaks. Set by the program; called on the GUI
 // thread.
 struct SessionEvents {
@@ -16,6 +19,9 @@ struct SessionEvents {
     std::function<bool(HoldReach reach)> queryEnd;
     // The session ends now (the manager's final word): save and end the program.
     std::function<void()> endNow;
+    // The announced end does not come after all (cancelled by the user or by another program,
+    // a shutdown called off); not said for a cancel the program itself asked for.
+    std::function<void()> endCancelled;
     // The machine has woken from sleep.
     std::function<void()> wokeUp;
     // A line for the program's log (level, text).

@@ -49,7 +49,7 @@ void SessionLayer::setHolding(bool holding) {
 void SessionLayer::endSession(SessionEndMode mode) {
     setHolding(false);
     for (const Ender& ender : enders_)
-        if (ender(mode)) return;
+        if (ender(mode) != EndAnswer::NoManager) return;
     for (const auto& client : clients_)
         if (client->requestEnd(mode)) return;
     log(1, std::string("Sitzung: ") + kModeWords[static_cast<int>(mode)] +

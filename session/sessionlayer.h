@@ -14,8 +14,8 @@ namespace tandrel {
 // session: the desktop's own manager first, logind last, never a spawned command.
 class SessionLayer : public SessionEnd {
 public:
-    // Asks a desktop's session manager to end the session; false when there is none.
-    using Ender = std::function<bool(SessionEndMode)>;
+    // Asks a desktop's session manager to end the session.
+    using Ender = std::function<EndAnswer(SessionEndMode)>;
 
     explicit SessionLayer(SessionEvents events) : events_(std::move(events)) {}
     SessionLayer(const SessionLayer&) = delete;
@@ -34,7 +34,9 @@ public:
     std::string describe() const;
     // Takes or lets go of every client's inhibition or delay, once per change.
     void setHolding(bool holding);
-    // Lets go of everything held, then asks the managers in turn until one takes it.
+    // Lets go of everything held, then asks the desktop's session manager; only where the
+    // desktop has none, the clients in turn (XSMP, logind) until one takes it. A manager's
+    // refusal stands: going round it would end the session behind the desktop's back.
     void endSession(SessionEndMode mode) override;
 
 private:

@@ -59,6 +59,7 @@ private:
     QTimer requestUnanswered_;
     Phase phase_ = Phase::Idle;
     bool dieReceived_ = false;
+    bool cancelledByUs_ = false;
     bool broken_ = false;
 };
 
@@ -168,6 +169,7 @@ void XsmpClient::queryWithoutCancel() {
 void XsmpClient::interact() {
     if (phase_ != Phase::AwaitingInteract) return;
     const bool ok = events_.queryEnd(HoldReach::Holds);
+    cancelledByUs_ = !ok;
     SmcInteractDone(conn_, ok ? False : True);
     saveYourselfDone();
 }
@@ -176,6 +178,9 @@ void XsmpClient::shutdownCancelled() {
     if (phase_ == Phase::AwaitingInteract)
         events_.log(4, "Sitzung: die Sitzungsverwaltung ließ keine Rückfrage zu");
     events_.log(4, "Sitzung: die Sitzungsverwaltung hat das Ende abgebrochen");
+    // The echo of our own cancel changes nothing; another's means the session goes on.
+    if (!cancelledByUs_ && events_.endCancelled) events_.endCancelled();
+    cancelledByUs_ = false;
     if (phase_ != Phase::Idle) saveYourselfDone();
 }
 

@@ -76,6 +76,10 @@ SessionEvents sessionEvents(DesktopProgram*& program) {
             [&program] {
                 if (program) program->window().endProgram();
             },
+        .endCancelled =
+            [&program] {
+                if (program) program->core().sessionEndCancelled();
+            },
         .wokeUp =
             [&program] {
                 if (program) program->core().wokeUp();

@@ -19,6 +19,7 @@ public:
 
     // Shown without waiting for it.
     void showShutdownWindow() override;
+    void hideShutdownWindow() override { hide(); }
     // The item chosen: 0 shut down, 1 restart, 2 log off.
     int shutdownChoice() const override;
 

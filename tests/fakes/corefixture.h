@@ -67,6 +67,7 @@ public:
     void parkMainWindow() override { calls.push_back("parkMainWindow"); }
     void hideMainWindow() override { calls.push_back("hideMainWindow"); }
     void showShutdownWindow() override { calls.push_back("showShutdownWindow"); }
+    void hideShutdownWindow() override { calls.push_back("hideShutdownWindow"); }
     int shutdownChoice() const override { return shutdownChoice_; }
 
     std::vector<std::string> calls;

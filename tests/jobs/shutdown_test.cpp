@@ -227,6 +227,44 @@ TEST_F(ShutdownTest, AnEndThatCannotBeHeldRunsTheMarkedPairsButClaimsNoHold) {
     }
 }
 
+// The user called the end off, or a shutdown was: the runs go on as ordinary runs, nothing
+// ends the session afterwards, and the next end runs the marked pairs again.
+TEST_F(ShutdownTest, AnEndCalledOffIsForgotten) {
+    for (const HoldReach reach : {HoldReach::Holds, HoldReach::Bounded}) {
+        SCOPED_TRACE(static_cast<int>(reach));
+        restartCore();
+        session.ended.clear();
+        display.calls.clear();
+        pairs("Haltezeit=7001\n");
+        writeFile(dir / "Main.log", "");
+        EXPECT_FALSE(core.WMQueryEndSession(reach));
+        ASSERT_EQ(core.runningCount(), 1);
+        core.sessionEndCancelled();
+        EXPECT_EQ(core.shutdownState(), 0);
+        EXPECT_FALSE(timer2.enabled());
+        EXPECT_TRUE(
+            logged("(4)Haupt:  Sitzungsende abgebrochen, das Programm beendet die Sitzung "
+                   "nicht"));
+        if (reach == HoldReach::Holds)
+            EXPECT_THAT(display.calls, ::testing::Contains("hideShutdownWindow"));
+        finishRuns();
+        EXPECT_EQ(core.shutdownState(), 0);
+        EXPECT_THAT(session.ended, IsEmpty());
+
+        clock.advanceSeconds(3600);
+        EXPECT_FALSE(core.WMQueryEndSession());  // intercepted again: the marked pair runs
+        EXPECT_EQ(core.runningCount(), 1);
+        EXPECT_EQ(core.shutdownState(), 1);
+    }
+    // Nothing announced, nothing to forget.
+    restartCore();
+    writeFile(dir / "Main.log", "");
+    core.sessionEndCancelled();
+    EXPECT_FALSE(
+        logged("(4)Haupt:  Sitzungsende abgebrochen, das Programm beendet die Sitzung "
+               "nicht"));
+}
+
 TEST_F(ShutdownTest, TheSessionEndIsHeldWhileRunsGoOrTheHoldTimeLasts) {
     pairs("Haltezeit=7001\n");
     EXPECT_FALSE(core.holdsSessionEnd());

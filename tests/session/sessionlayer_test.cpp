@@ -87,21 +87,27 @@ TEST_F(SessionLayerTest, HoldingReachesEveryClientOncePerChange) {
     EXPECT_THAT(record, ElementsAre("a hält", "b hält", "a lässt los", "b lässt los"));
 }
 
+// A desktop's manager that takes or refuses the request has the last word; the clients
+// (XSMP, logind last) are asked only where the desktop has no manager.
 TEST_F(SessionLayerTest, EndingLetsGoFirstThenAsksTheDesktopThenTheClientsInTurn) {
     struct Case {
-        bool desktopTakes;
+        EndAnswer desktop;
         bool firstClientTakes;
         bool secondClientTakes;
         std::vector<std::string> record;
     };
     const Case cases[] = {
-        {true, true, true, {"a lässt los", "b lässt los", "desktop 2"}},
-        {false, true, true, {"a lässt los", "b lässt los", "desktop 2", "a beendet 2"}},
-        {false,
+        {EndAnswer::Taken, true, true, {"a lässt los", "b lässt los", "desktop 2"}},
+        {EndAnswer::Refused, true, true, {"a lässt los", "b lässt los", "desktop 2"}},
+        {EndAnswer::NoManager,
+         true,
+         true,
+         {"a lässt los", "b lässt los", "desktop 2", "a beendet 2"}},
+        {EndAnswer::NoManager,
          false,
          true,
          {"a lässt los", "b lässt los", "desktop 2", "a beendet 2", "b beendet 2"}},
-        {false,
+        {EndAnswer::NoManager,
          false,
          false,
          {"a lässt los", "b lässt los", "desktop 2", "a beendet 2", "b beendet 2",
@@ -121,7 +127,7 @@ TEST_F(SessionLayerTest, EndingLetsGoFirstThenAsksTheDesktopThenTheClientsInTurn
                                                     c.secondClientTakes, record));
         fresh.addEnder([&](SessionEndMode mode) {
             record.push_back("desktop " + std::to_string(static_cast<int>(mode)));
-            return c.desktopTakes;
+            return c.desktop;
         });
         fresh.setHolding(true);
         record.clear();

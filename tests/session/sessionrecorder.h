@@ -14,15 +14,18 @@ struct SessionRecorder {
     bool answer = true;
     std::vector<HoldReach> queries;
     int ends = 0;
+    int cancels = 0;
     std::vector<std::pair<int, std::string>> logs;
     SessionEvents events{
-        [this](HoldReach reach) {
-            queries.push_back(reach);
-            return answer;
-        },
-        [this] { ++ends; },
-        [] {},
-        [this](int level, const std::string& text) { logs.emplace_back(level, text); },
+        .queryEnd =
+            [this](HoldReach reach) {
+                queries.push_back(reach);
+                return answer;
+            },
+        .endNow = [this] { ++ends; },
+        .endCancelled = [this] { ++cancels; },
+        .wokeUp = [] {},
+        .log = [this](int level, const std::string& text) { logs.emplace_back(level, text); },
     };
 
     bool logged(int level, const std::string& part) const {

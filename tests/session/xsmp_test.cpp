@@ -151,6 +151,22 @@ private slots:
         QCOMPARE(manager_->count("save-done 1"), 1);
         if (refuse) QVERIFY(recorder_->logged(4, "keine Rückfrage"));
         QCOMPARE(recorder_->ends, 0);
+        // A manager that gives up, or another client's cancel, calls the end off; the program
+        // is told.
+        QCOMPARE(recorder_->cancels, release == "cancelled" || refuse ? 1 : 0);
+    }
+
+    // The manager's cancel after the program's own refusal is only its echo: the program
+    // keeps holding and ends the session itself once its runs are done.
+    void theEchoOfTheProgramsOwnCancelChangesNothing() {
+        connectToStandIn();
+        recorder_->answer = false;
+        manager_->send(QString("save %1 1 %2").arg(SmSaveBoth).arg(SmInteractStyleAny));
+        QTRY_VERIFY_WITH_TIMEOUT(manager_->has("interact-done 1"), kPatienceMs);
+        manager_->send("cancelled");
+        QVERIFY(manager_->sync());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder_->logged(4, "abgebrochen"), kPatienceMs);
+        QCOMPARE(recorder_->cancels, 0);
     }
 
     void registersARestartThatTheProgramAccepts() {

@@ -33,19 +33,23 @@ int main(int argc, char** argv) {
     if (QFile pid(folder + "/pid"); pid.open(QIODevice::WriteOnly))
         pid.write(QByteArray::number(QCoreApplication::applicationPid()));
     SessionEvents events{
-        [](HoldReach reach) {
-            const bool pass = QFile::exists(folder + "/pass");
-            note(QString("query %1 %2").arg(int(reach)).arg(pass ? "pass" : "hold"));
-            return pass;
-        },
-        [] {
-            note("die");
-            QCoreApplication::exit(0);
-        },
-        [] {},
-        [](int level, const std::string& text) {
-            std::fprintf(stderr, "%d %s\n", level, text.c_str());
-        },
+        .queryEnd =
+            [](HoldReach reach) {
+                const bool pass = QFile::exists(folder + "/pass");
+                note(QString("query %1 %2").arg(int(reach)).arg(pass ? "pass" : "hold"));
+                return pass;
+            },
+        .endNow =
+            [] {
+                note("die");
+                QCoreApplication::exit(0);
+            },
+        .endCancelled = [] { note("cancelled"); },
+        .wokeUp = [] {},
+        .log =
+            [](int level, const std::string& text) {
+                std::fprintf(stderr, "%d %s\n", level, text.c_str());
+            },
     };
     std::string why;
     auto client =

@@ -156,14 +156,10 @@ private slots:
         const QString refused =
             "(1)Sitzung: GNOME-Sitzungsverwaltung lehnt Herunterfahren ab: "
             "org.freedesktop.DBus.Error.AccessDenied: abgelehnt";
-        QTRY_VERIFY_WITH_TIMEOUT(program_->logged("(1)Sitzung: Herunterfahren nicht möglich, keine "
-                                                  "Sitzungsverwaltung nimmt es an"),
-                                 kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program_->logged(refused), kPatienceMs);
         QVERIFY(program_->targetArrived());
-        QVERIFY(program_->logged(refused));
         QVERIFY(!program_->hasExited());
-        QEXPECT_FAIL("", "asked as the desktop's manager and again as the holding client",
-                     Continue);
+        // The desktop's word stands: asked once, and nobody is asked behind its back.
         QCOMPARE(callsOf(*gnome, {"Shutdown"}), QStringList{"Shutdown()"});
 
         program_->terminate();

@@ -77,7 +77,9 @@ private slots:
         FakeProgram program;
         QDBusConnection connection = bus_.connect();
 
-        QCOMPARE(requestEndFromDesktop(connection, mode, program.events.log), done);
+        const EndAnswer answer = requestEndFromDesktop(connection, mode, program.events.log);
+        QCOMPARE(answer == EndAnswer::Taken, done);
+        QCOMPARE(answer == EndAnswer::NoManager, present.isEmpty());
 
         QStringList made;
         for (const auto& [key, standin] : standins)

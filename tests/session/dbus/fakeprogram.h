@@ -17,16 +17,19 @@ struct FakeProgram {
     bool mayEnd = true;
     std::vector<HoldReach> queries;
     int endNow = 0;
+    int endCancelled = 0;
     int wokeUp = 0;
     std::vector<std::pair<int, std::string>> lines;
     SessionEvents events{
-        [this](HoldReach reach) {
-            queries.push_back(reach);
-            return mayEnd;
-        },
-        [this] { ++endNow; },
-        [this] { ++wokeUp; },
-        [this](int level, const std::string& text) { lines.emplace_back(level, text); },
+        .queryEnd =
+            [this](HoldReach reach) {
+                queries.push_back(reach);
+                return mayEnd;
+            },
+        .endNow = [this] { ++endNow; },
+        .endCancelled = [this] { ++endCancelled; },
+        .wokeUp = [this] { ++wokeUp; },
+        .log = [this](int level, const std::string& text) { lines.emplace_back(level, text); },
     };
 
     bool logged(int level, const std::string& part) const {

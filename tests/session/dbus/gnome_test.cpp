@@ -105,11 +105,12 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<int>("endNow");
         QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("cancelled");
         QTest::newRow("EndSession")
-            << "EndSession" << QStringList{kRespond + "(true,)"} << 1 << "beendet die Sitzung";
-        QTest::newRow("Stop") << "Stop" << QStringList{} << 1 << "beendet das Programm";
+            << "EndSession" << QStringList{kRespond + "(true,)"} << 1 << "beendet die Sitzung" << 0;
+        QTest::newRow("Stop") << "Stop" << QStringList{} << 1 << "beendet das Programm" << 0;
         QTest::newRow("CancelEndSession")
-            << "CancelEndSession" << QStringList{} << 0 << "Sitzungsende abgebrochen";
+            << "CancelEndSession" << QStringList{} << 0 << "Sitzungsende abgebrochen" << 1;
     }
 
     void theManagersLastWord() {
@@ -117,6 +118,7 @@ private slots:
         QFETCH(QStringList, calls);
         QFETCH(int, endNow);
         QFETCH(QString, line);
+        QFETCH(int, cancelled);
         QVERIFY(start());
         manager_->clearCalls();
         const QVariantList arguments = signal == "EndSession" ? QVariantList{0u} : QVariantList{};
@@ -124,6 +126,7 @@ private slots:
         QTRY_VERIFY(program_->logged(4, line.toStdString()));
         QTRY_COMPARE(manager_->calls(), calls);
         QCOMPARE(program_->endNow, endNow);
+        QCOMPARE(program_->endCancelled, cancelled);
         QVERIFY(program_->queries.empty());
     }
 

@@ -138,6 +138,7 @@ private slots:
         QTRY_VERIFY(locks_->held("shutdown"));
         QCOMPARE(logind_->calls(), (QStringList{kShutdownLock, kSleepLock, kShutdownLock}));
         QCOMPARE(program_->endNow, 0);
+        QCOMPARE(program_->endCancelled, 1);  // called off: the program holds it no more
     }
 
     void lettingGoWithoutAShutdownKeepsTheLock() {

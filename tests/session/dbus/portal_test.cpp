@@ -113,6 +113,9 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(portal_->calls(), (QStringList{kMonitor, kInhibit, kQueryEndResponse,
                                                 "Close[" + kInhibitHandle + "]()"}));
+        QCOMPARE(program_->endCancelled, 0);
+        emitState(1);  // back to running: the user called the end off
+        QTRY_COMPARE(program_->endCancelled, 1);
     }
 
     void failsWhenAbsentOrTooOld_data() {

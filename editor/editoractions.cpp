@@ -110,6 +110,7 @@ bool EditorWindow::saveTo(const QString& path) {
     rememberJobFolder(programFolder_, QFileInfo(absolute).absolutePath().toStdString() + "/");
     dirty_ = false;
     updateTitle();
+    showRunRecord();  // the file may hold a newer one
     statusBar()->showMessage(QStringLiteral("Gespeichert: ") + absolute);
     if (isNew) handOver(absolute);
     return true;
@@ -172,6 +173,7 @@ void EditorWindow::duplicatePair() {
     copy.pair.Letzte = 0;
     copy.aufrufT = 0;
     copy.aufrufS = 0;
+    copy.readAs.reset();
     const int row = pairList_->currentRow() + 1;
     doc_.pairs.insert(doc_.pairs.begin() + row, std::move(copy));
     dirty_ = true;

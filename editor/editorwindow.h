@@ -59,6 +59,7 @@ private:
     void setDocument(JobDocument doc);
     void showPairs();
     void showPair();
+    void showRunRecord();
     void showPolicies();
     void showTimePoints();
     void showTimePoint();

@@ -7,6 +7,7 @@
 #include "editor/editorsettings.h"
 #include "editor/editorwindow.h"
 #include "editor/previewwindow.h"
+#include "support/startfiles.h"
 
 namespace tandrel {
 namespace {
@@ -127,13 +128,27 @@ void EditorWindow::handOver(const QString& path) {
                 path);
             return;
         case HandOver::KeinProgramm:
-            statusBar()->showMessage(QStringLiteral("Gespeichert (Tandrel läuft nicht): ") + path);
+            keepForNextStart(path);
             return;
         case HandOver::Unzulaessig:
             statusBar()->showMessage(
                 QStringLiteral("Gespeichert, nicht übergeben (Zeilenumbruch im Pfad): ") + path);
             return;
     }
+}
+
+// Without a running program the file becomes a start file here, so that the next start
+// loads it as the program would have kept it.
+void EditorWindow::keepForNextStart(const QString& path) {
+    bool added = false;
+    const IniResult kept = addStartFile(programFolder_, path.toStdString(), added);
+    statusBar()->showMessage(
+        kept ? QStringLiteral("Gespeichert; Tandrel läuft nicht und lädt die Datei beim nächsten "
+                              "Start: ") +
+                   path
+             : QStringLiteral("Gespeichert; Tandrel läuft nicht, nicht als Startvorgabe "
+                              "eingetragen (") +
+                   text(kept.message) + QStringLiteral("): ") + path);
 }
 
 bool EditorWindow::askToKeepChanges() {

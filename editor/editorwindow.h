@@ -84,6 +84,7 @@ private:
     bool checkBeforeSave();
     bool saveTo(const QString& path);
     void handOver(const QString& path);
+    void keepForNextStart(const QString& path);
 
     EditorPrompts& prompts_;
     RunningProgram& program_;

@@ -146,16 +146,9 @@ void TandrelCore::adoptJobFile(const std::string& path, bool sync) {
 // without saving them as start files stay out.
 void TandrelCore::keepAsStartFile(const std::string& path) {
     const std::string name = path.substr(path.rfind('/') + 1);
-    const IniFile settings(settingsPath(programFolder()));
-    std::vector<std::string> paths = readStartFiles(settings);
-    IniResult kept;
-    if (!settings.readError().empty())
-        kept = {false, settings.readError()};
-    else if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
-        paths.push_back(path);
-        kept = writeStartFiles(programFolder(), paths);
-        if (kept) log(4, "Haupt:  Startvorgabe ergänzt: " + path);
-    }
+    bool added = false;
+    const IniResult kept = addStartFile(programFolder(), path, added);
+    if (added) log(4, "Haupt:  Startvorgabe ergänzt: " + path);
     if (!kept) {
         log(1, "Haupt:  Startvorgabe nicht gespeichert: " + kept.message);
         status(0, name + " wird beim nächsten Start nicht geladen: " + kept.message);

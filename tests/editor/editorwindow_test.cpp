@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "editor/localsocketprogram.h"
 #include "editor/previewwindow.h"
 #include "support/inifile.h"
+#include "support/startfiles.h"
 #include "tests/fakes/mnemonics.h"
 #include "tests/fakes/tempdir.h"
 #include "ui/singleinstance.h"
@@ -164,6 +166,31 @@ private slots:
         type(w, "target", dir / "b");
         QVERIFY(w.save());
         QCOMPARE(program.lines, std::vector<std::string>{"uebernehmen " + dir / "neu.kvd"});
+    }
+
+    // Without a running program the editor makes the new file a start file itself, once.
+    void withoutARunningProgramTheNextStartLoadsTheFile() {
+        TempDir dir;
+        test::writeFile(dir / "Main.sda", "[Start]\r\nAnzahl=1\r\nVorgang 1 Datei=/alt.kvd\r\n");
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        FakePrompts prompts;
+        FakeProgram program;
+        program.running = false;
+        EditorWindow w(prompts, program, dir.path());
+        w.openArgument(QString());
+        type(w, "source", dir / "a");
+        type(w, "target", dir / "b");
+        prompts.savePath = q(dir / "neu.kvd");
+        QVERIFY(w.save());
+        QVERIFY(w.statusBar()->currentMessage().contains(QStringLiteral("beim nächsten Start")));
+        const IniFile settings(dir / "Main.sda");
+        QCOMPARE(readStartFiles(settings), (std::vector<std::string>{"/alt.kvd", dir / "neu.kvd"}));
+
+        QVERIFY(w.saveAs());  // over itself: no new file
+        prompts.savePath = q(dir / "zwei.kvd");
+        QVERIFY(w.saveAs());
+        QCOMPARE(readStartFiles(IniFile(dir / "Main.sda")).size(), size_t{3});
     }
 
     void refusalsStopTheSaveAndWarningsAreAsked() {

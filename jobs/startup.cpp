@@ -131,10 +131,9 @@ void TandrelCore::adoptJobFile(const std::string& path, bool sync) {
         return std::find_if(ErsterVorgang.begin(), ErsterVorgang.end(),
                             [&](const TVorgangsliste& f) { return f.Datei == path; });
     };
-    if (loaded() == ErsterVorgang.end())
-        openJobFile(path);
-    else
-        reloadJobFile(path);
+    // A loaded copy takes a change through reloadJobFile, which may not run from here: the
+    // channel that brings the file also delivers while a modal dialog is open.
+    if (loaded() == ErsterVorgang.end()) openJobFile(path);
     keepAsStartFile(path);
     if (!sync) return;
     // Looked up again: loading may have run queued calls.

@@ -70,9 +70,9 @@ public:
     void openJobFile(const std::string& path);
     // Loads a job file and queues all its pairs at once, as a start with a file to sync asks.
     void openJobFileAndSync(const std::string& path);
-    // A job file the editor made: loaded as the open command does (its pairs queued at once
-    // when sync) or, when it is loaded already, read again; and kept as a start file so that
-    // the next start loads it too. The status bar says which.
+    // A job file the editor made: loaded as the open command does unless it is loaded
+    // already, its pairs queued at once when sync, and kept as a start file so that the next
+    // start loads it too. The status bar says which.
     void adoptJobFile(const std::string& path, bool sync);
     // Reads the loaded copies of a job file again after it changed on disk. A pair whose
     // folders, subfolder flag, kind and policy stay keeps its run record and its requests and

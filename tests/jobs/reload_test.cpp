@@ -200,7 +200,7 @@ TEST_F(ReloadTest, AJobFileFromTheEditorBecomesAStartFile) {
               (std::vector<std::string>{dir / "alt.kvd", path}));
     EXPECT_TRUE(logged("(4)Haupt:  Startvorgabe ergänzt: " + path));
 
-    // Handed over again: read again, not loaded twice, not listed twice.
+    // Handed over again: not loaded twice, not listed twice.
     core.adoptJobFile(path, false);
     EXPECT_EQ(core.jobFiles().size(), 1u);
     EXPECT_EQ(readStartFiles(IniFile(dir / "Main.sda")).size(), 2u);

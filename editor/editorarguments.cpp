@@ -9,6 +9,8 @@ EditorArguments parseEditorArguments(const std::vector<std::string>& arguments) 
     for (const std::string& argument : arguments) {
         if (argument == "-h" || argument == "--help") {
             parsed.help = true;
+        } else if (argument == "nil") {
+            // what the main window passes without a job file
         } else if (argument.size() > 1 && argument[0] == '-') {
             parsed.error = "TandrelEdit: unbekannte Option " + argument;
         } else if (!parsed.file.empty()) {

@@ -24,6 +24,7 @@ TEST(EditorArguments, AFileHelpOrAnError) {
         {{"--help"}, true, "", ""},
         {{"job.kvd", "-h"}, true, "job.kvd", ""},
         {{"-"}, false, "-", ""},
+        {{"nil"}, false, "", ""},
         {{"--neu"}, false, "", "TandrelEdit: unbekannte Option --neu"},
         {{"a.kvd", "b.kvd"}, false, "a.kvd", "TandrelEdit: nur eine Vorgangsdatei"},
     };

@@ -30,6 +30,8 @@ public:
         program.start(false);
         while (program.core().inStartPhase()) program.core().Timer1Timer();
     }
+    // Runs started by the test end before the program they report to.
+    ~Desktop() { QVERIFY(program.core().stopAllRuns(std::chrono::seconds(20))); }
     // One kind-2 pair per target folder below the folder "von", each with the keys given.
     std::string job(const std::string& name, const std::vector<std::string>& targets,
                     const std::string& keys = "") {

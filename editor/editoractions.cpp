@@ -7,6 +7,7 @@
 #include "editor/editorsettings.h"
 #include "editor/editorwindow.h"
 #include "editor/previewwindow.h"
+#include "support/startfiles.h"
 
 namespace tandrel {
 namespace {
@@ -112,6 +113,7 @@ bool EditorWindow::saveTo(const QString& path) {
     rememberJobFolder(places_.settings, QFileInfo(absolute).absolutePath().toStdString() + "/");
     dirty_ = false;
     updateTitle();
+    showRunRecord();  // the file may hold a newer one
     statusBar()->showMessage(QStringLiteral("Gespeichert: ") + absolute);
     if (isNew) handOver(absolute);
     return true;
@@ -128,13 +130,27 @@ void EditorWindow::handOver(const QString& path) {
                 path);
             return;
         case HandOver::KeinProgramm:
-            statusBar()->showMessage(QStringLiteral("Gespeichert (Tandrel läuft nicht): ") + path);
+            keepForNextStart(path);
             return;
         case HandOver::Unzulaessig:
             statusBar()->showMessage(
                 QStringLiteral("Gespeichert, nicht übergeben (Zeilenumbruch im Pfad): ") + path);
             return;
     }
+}
+
+// Without a running program the file becomes a start file here, so that the next start
+// loads it as the program would have kept it.
+void EditorWindow::keepForNextStart(const QString& path) {
+    bool added = false;
+    const IniResult kept = addStartFile(places_.settings, path.toStdString(), added);
+    statusBar()->showMessage(
+        kept ? QStringLiteral("Gespeichert; Tandrel läuft nicht und lädt die Datei beim nächsten "
+                              "Start: ") +
+                   path
+             : QStringLiteral("Gespeichert; Tandrel läuft nicht, nicht als Startvorgabe "
+                              "eingetragen (") +
+                   text(kept.message) + QStringLiteral("): ") + path);
 }
 
 bool EditorWindow::askToKeepChanges() {
@@ -174,6 +190,7 @@ void EditorWindow::duplicatePair() {
     copy.pair.Letzte = 0;
     copy.aufrufT = 0;
     copy.aufrufS = 0;
+    copy.readAs.reset();
     const int row = pairList_->currentRow() + 1;
     doc_.pairs.insert(doc_.pairs.begin() + row, std::move(copy));
     dirty_ = true;

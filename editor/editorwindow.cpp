@@ -401,6 +401,11 @@ void EditorWindow::showPair() {
     showChecks();
 }
 
+void EditorWindow::showRunRecord() {
+    const EditPair* p = currentPair();
+    lastRun_->setText(p ? lastRunText(*p) : QString());
+}
+
 void EditorWindow::showPolicies() {
     const EditPair* p = currentPair();
     loading_ = true;

@@ -60,6 +60,7 @@ private:
     void setDocument(JobDocument doc);
     void showPairs();
     void showPair();
+    void showRunRecord();
     void showPolicies();
     void showTimePoints();
     void showTimePoint();
@@ -84,6 +85,7 @@ private:
     bool checkBeforeSave();
     bool saveTo(const QString& path);
     void handOver(const QString& path);
+    void keepForNextStart(const QString& path);
 
     EditorPrompts& prompts_;
     RunningProgram& program_;

@@ -15,8 +15,9 @@ public:
 // What became of a hand-over, for the editor's status line.
 enum class HandOver { Uebergeben, KeinProgramm, Unzulaessig };
 
-// Hands a newly saved job file to the running program: "oeffnen <path>" loads it as the
-// open command does, "oeffnen-sync <path>" also queues its pairs at once. A path with a line
+// Hands a newly saved job file to the running program: "uebernehmen <path>" loads it as the
+// open command does and keeps it as a start file, "uebernehmen-sync <path>" also queues its
+// pairs at once. A path with a line
 // break would end the message early and is not sent.
 HandOver handOverJobFile(RunningProgram& program, const std::string& absolutePath, bool sofortSync);
 

@@ -30,15 +30,6 @@ struct CaseLess {
 };
 using NameSet = std::set<std::string, CaseLess>;
 
-// What the file holds, as one number: 0 when it is missing.
-uint64_t contentStamp(const std::string& path) {
-    std::string bytes;
-    const int error = readRegularFile(path, bytes);
-    if (error == ENOENT) return 0;
-    if (error != 0) return 1 + static_cast<uint64_t>(error);
-    return std::hash<std::string>{}(bytes) | (uint64_t{1} << 63);
-}
-
 bool fileHasText(const std::string& path) {
     std::string bytes;
     return readRegularFile(path, bytes) == 0 &&
@@ -93,7 +84,48 @@ std::string listed(const std::vector<std::string>& names) {
     return text;
 }
 
+bool isRunKey(const std::string& line) {
+    const std::string key = line.substr(0, line.find('='));
+    for (const char* runKey : {"AufrufT", "AufrufS", "Zaehler"})
+        if (strcasecmp(key.c_str(), runKey) == 0) return true;
+    return false;
+}
+
+// The lines of the file without blanks at their ends, empty lines and the run records of
+// the pair sections: what the user or another editor may have changed.
+std::string withoutRunRecords(const std::string& bytes) {
+    std::string kept;
+    bool pairSectionOpen = false;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        line.erase(0, line.find_first_not_of(" \t"));
+        line.erase(line.find_last_not_of(" \t") + 1);
+        if (line.empty()) continue;
+        if (line[0] == '[') pairSectionOpen = startsWith(line, "[Vorgang ");
+        if (pairSectionOpen && line[0] != '[' && isRunKey(line)) continue;
+        kept += line + '\n';
+    }
+    return kept;
+}
+
+// What the file holds but for the run records, as one number: 0 when it is missing.
+uint64_t contentStamp(const std::string& path) {
+    std::string bytes;
+    const int error = readRegularFile(path, bytes);
+    if (error == ENOENT) return 0;
+    if (error != 0) return 1 + static_cast<uint64_t>(error);
+    return std::hash<std::string>{}(withoutRunRecords(bytes)) | (uint64_t{1} << 63);
+}
+
 }  // namespace
+
+PairKey keyOf(const TVergleichThread& pair) {
+    return {pair.VonDir, pair.NachDir, pair.UV, pair.Art, pair.Doppelt};
+}
 
 EditPair newPair() {
     EditPair p;
@@ -162,6 +194,8 @@ void JobDocument::readPairs(const IniFile& ini) {
     if (v == 1)
         for (EditPair& p : pairs)
             if (p.pair.Art == 2) p.pair.Doppelt = 2;
+    // As the program converts a version-1 file when it loads it.
+    for (EditPair& p : pairs) p.readAs = keyOf(p.pair);
 }
 
 void JobDocument::readPair(const IniFile& ini, int32_t n) {
@@ -223,6 +257,7 @@ bool JobDocument::changedOnDisk() const {
 IniResult JobDocument::save(const std::string& path) {
     IniFile ini(path);
     const bool samePath = known_ && path == path_;
+    takeRunRecords(samePath ? ini : IniFile(""));
     std::vector<IniChange> changes;
     for (const std::string& name : ini.sections())
         if (!samePath || isNumberedSection(name)) changes.push_back({name, "", ""});
@@ -233,7 +268,43 @@ IniResult JobDocument::save(const std::string& path) {
     path_ = path;
     stamp_ = contentStamp(path);
     known_ = true;
+    for (EditPair& p : pairs) p.readAs = keyOf(p.pair);
     return result;
+}
+
+// The program writes a pair's run record into the first section with the pair's key, also
+// while the file is open here: that one is the newest. A pair that is new or whose key
+// changed is another pair to the program; a record that was not its own could let a run
+// take files it never saw for deleted ones.
+void JobDocument::takeRunRecords(const IniFile& onDisk) {
+    std::vector<std::pair<PairKey, int32_t>> sections;
+    const int32_t count = reachablePairs(onDisk, onDisk.readInteger(kAllgemein, "Anzahl", 0));
+    for (int32_t n = 1; n <= count; ++n) {
+        TVergleichThread read;
+        readPairKeys(onDisk, n, read);
+        sections.emplace_back(keyOf(read), n);
+    }
+    for (EditPair& p : pairs) {
+        const PairKey key = keyOf(p.pair);
+        if (p.readAs != key) {
+            if (!p.readAs || p.readAs->von != key.von || p.readAs->nach != key.nach)
+                p.pair.Anzahl = 0;
+            p.pair.Letzte = 0;
+            p.aufrufT = 0;
+            p.aufrufS = 0;
+            continue;
+        }
+        const auto found = std::find_if(sections.begin(), sections.end(),
+                                        [&](const auto& s) { return s.first == key; });
+        if (found == sections.end()) continue;
+        TVergleichThread read;
+        readPairKeys(onDisk, found->second, read);
+        const std::string section = pairSection(found->second);
+        p.pair.Anzahl = read.Anzahl;
+        p.pair.Letzte = read.Letzte;
+        p.aufrufT = onDisk.readInteger(section, "AufrufT", 0);
+        p.aufrufS = onDisk.readInteger(section, "AufrufS", 0);
+    }
 }
 
 std::vector<IniChange> JobDocument::changesFor(bool samePath) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,28 @@ struct EditTimePoint {
     std::vector<KeptKey> kept;
 };
 
-// One pair as the editor holds it: the fields of the job model, the run results as written
-// ("AufrufT", "AufrufS", kept unchanged) and its time points.
+// What the program finds a pair's section by when it writes its run record back.
+struct PairKey {
+    std::string von;
+    std::string nach;
+    bool uv = false;
+    int32_t art = 0;
+    int8_t doppelt = 0;
+    bool operator==(const PairKey&) const = default;
+};
+PairKey keyOf(const TVergleichThread& pair);
+
+// One pair as the editor holds it: the fields of the job model, the run record as the file
+// holds it ("AufrufT", "AufrufS" here, "Zaehler" in pair.Anzahl) and its time points.
 struct EditPair {
     TVergleichThread pair;  // its AZeiten stay empty: the time points are in zeiten
     int32_t aufrufT = 0;
     int32_t aufrufS = 0;
     std::vector<EditTimePoint> zeiten;
     std::vector<KeptKey> kept;
+    // The key the file holds the pair under; none for a pair made or copied here. A pair
+    // whose key changed is another pair to the program.
+    std::optional<PairKey> readAs;
 };
 
 // A new pair as the editor offers it: two-way, subfolders, never run.
@@ -55,10 +70,14 @@ public:
     // What opening found: unreadable parts, counts beyond the sections, an old version.
     const std::vector<std::string>& notes() const { return notes_; }
 
-    // The file was changed by someone else since it was opened or last saved here.
+    // The file was changed by someone else since it was opened or last saved here. The run
+    // records that the program writes back after each run do not count.
     bool changedOnDisk() const;
     // Writes version 2 with "Anzahl" and "Zeiten" as held here, the sections of pairs and time
     // points beyond them removed. Saving to another path replaces what that file held.
+    // A pair keeps its run record, the newest the file holds under its key; a pair that is
+    // new or whose key changed starts without one (the program then deletes nothing in its
+    // first run), keeping its count when its folders stayed.
     IniResult save(const std::string& path);
 
 private:
@@ -66,6 +85,7 @@ private:
     void readPair(const IniFile& ini, int32_t n);
     void readKeptSections(const IniFile& ini);
     void noteUnreached(const IniFile& ini);
+    void takeRunRecords(const IniFile& onDisk);
     std::vector<IniChange> changesFor(bool samePath) const;
 
     std::string path_;

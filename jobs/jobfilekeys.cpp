@@ -55,4 +55,14 @@ bool readTimePoint(const IniFile& ini, int32_t n, int32_t k, TZeitpunkt& zeitpun
     return true;
 }
 
+std::string versionProblem(const std::string& version) {
+    if (version.empty()) return "Vorgangsdatei ohne \"Version\"";
+    return "Vorgangsdatei mit unbekannter \"Version\" " + version + " (gelesen werden 1 und 2)";
+}
+
+std::string kindProblem(const std::string& kind) {
+    if (kind.empty()) return "ohne \"Art\"";
+    return "mit unbekannter \"Art\" " + kind + " (1, 2 oder 3)";
+}
+
 }  // namespace tandrel

@@ -25,4 +25,8 @@ void readPairKeys(const IniFile& ini, int32_t n, TVergleichThread& pair);
 // Time point k of pair n; false when its hour or minute cannot form a time of day.
 bool readTimePoint(const IniFile& ini, int32_t n, int32_t k, TZeitpunkt& zeitpunkt);
 
+// Why a job file or a pair is not loaded, from the raw "Version" or "Art" text.
+std::string versionProblem(const std::string& version);
+std::string kindProblem(const std::string& kind);
+
 }  // namespace tandrel

@@ -43,6 +43,7 @@ struct TVorgangsliste {
     std::string Datei;
     std::list<TVergleichThread> Paare;
     std::vector<std::string> Probleme;  // why the file or a pair cannot run as written
+    bool NeuLaden = false;  // changed on disk while a pair of it ran: read again after the run
 };
 
 // The kinds of run: 1 two-way, 2 one-way, 3 archive. A pair of any other kind is refused.

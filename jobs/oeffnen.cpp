@@ -7,16 +7,6 @@
 namespace tandrel {
 namespace {
 
-std::string versionProblem(const std::string& version) {
-    if (version.empty()) return "Vorgangsdatei ohne \"Version\"";
-    return "Vorgangsdatei mit unbekannter \"Version\" " + version + " (gelesen werden 1 und 2)";
-}
-
-std::string kindProblem(const std::string& kind) {
-    if (kind.empty()) return "ohne \"Art\"";
-    return "mit unbekannter \"Art\" " + kind + " (1, 2 oder 3)";
-}
-
 // The count and the last-run time go into the file in one replace: a failed write leaves
 // neither, so the file never holds a count without its time.
 IniResult writeResult(IniFile& ini, const std::string& section, TVergleichThread& pair,

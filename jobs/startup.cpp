@@ -3,6 +3,7 @@
 
 #include "jobs/tandrelcore.h"
 #include "support/sharedflags.h"
+#include "support/startfiles.h"
 
 namespace tandrel {
 namespace {
@@ -123,6 +124,37 @@ void TandrelCore::openJobFileAndSync(const std::string& path) {
     openJobFile(path);
     if (ErsterVorgang.size() == before) return;
     for (TVergleichThread& pair : ErsterVorgang.back().Paare) Auftraganhaengen(&pair, true);
+}
+
+void TandrelCore::adoptJobFile(const std::string& path, bool sync) {
+    if (!fileExists(path)) return;
+    const auto loaded = [&] {
+        return std::find_if(ErsterVorgang.begin(), ErsterVorgang.end(),
+                            [&](const TVorgangsliste& f) { return f.Datei == path; });
+    };
+    // A loaded copy takes a change through reloadJobFile, which may not run from here: the
+    // channel that brings the file also delivers while a modal dialog is open.
+    if (loaded() == ErsterVorgang.end()) openJobFile(path);
+    keepAsStartFile(path);
+    if (!sync) return;
+    // Looked up again: loading may have run queued calls.
+    if (const auto file = loaded(); file != ErsterVorgang.end())
+        for (TVergleichThread& pair : file->Paare) Auftraganhaengen(&pair, true);
+}
+
+// Added to the start files as they are stored, not as loaded now: files the user opened
+// without saving them as start files stay out.
+void TandrelCore::keepAsStartFile(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    bool added = false;
+    const IniResult kept = addStartFile(programPlaces().settings, path, added);
+    if (added) log(4, "Haupt:  Startvorgabe ergänzt: " + path);
+    if (!kept) {
+        log(1, "Haupt:  Startvorgabe nicht gespeichert: " + kept.message);
+        status(0, name + " wird beim nächsten Start nicht geladen: " + kept.message);
+        return;
+    }
+    status(0, name + " wird beim nächsten Start wieder geladen");
 }
 
 // Removes the job file selected in the job-file grid with its pairs and queue entries; a

@@ -70,6 +70,17 @@ public:
     void openJobFile(const std::string& path);
     // Loads a job file and queues all its pairs at once, as a start with a file to sync asks.
     void openJobFileAndSync(const std::string& path);
+    // A job file the editor made: loaded as the open command does unless it is loaded
+    // already, its pairs queued at once when sync, and kept as a start file so that the next
+    // start loads it too. The status bar says which.
+    void adoptJobFile(const std::string& path, bool sync);
+    // Reads the loaded copies of a job file again after it changed on disk. A pair whose
+    // folders, subfolder flag, kind and policy stay keeps its run record and its requests and
+    // takes the new triggers and time points; other pairs go and come. A running pair keeps
+    // what it runs with: its job file is marked (NeuLaden) and is to be read again once the
+    // run ended. Like VorgangLoeschenClick, never from inside a modal dialog. False when the
+    // file is missing or cannot be read: the loaded pairs stay as they are.
+    bool reloadJobFile(const std::string& path);
     // Removes the job file at that row of the job-file grid (0 the heading).
     void VorgangLoeschenClick(int vorgaengeRow);
     IniResult FileSave();
@@ -177,6 +188,10 @@ private:
     void loadPair(IniFile& ini, TVorgangsliste& file, int32_t n);
     void loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int32_t n, int32_t k);
     void armVorgangsTimer();
+    bool reload(TVorgangsliste& file);
+    bool reloadPairs(IniFile& ini, TVorgangsliste& file);
+    void loadTimePoints(const IniFile& ini, TVergleichThread& pair, int32_t n);
+    void keepAsStartFile(const std::string& path);
     void writeBack(TVergleichThread& pair, int64_t count);
 
     bool dispatchOnce();

@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh >&2
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target tandrel >&2
+# The editor too: the main window offers it only when it lies beside the program.
+cmake --build build -j "$(nproc)" --target tandrel TandrelEdit >&2
 
 keep=${TANDREL_KEEP_DEMO:-0}
 mode=desktop

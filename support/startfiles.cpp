@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <map>
 
 #include "support/settings.h"
@@ -55,6 +56,18 @@ IniResult writeStartFiles(const std::string& folder, const std::vector<std::stri
         changes.push_back({kStart, startKey(i + 1), paths[i]});
     changes.push_back(settingChange(Anzahl, static_cast<int64_t>(paths.size())));
     return IniFile(settingsPath(folder)).apply(changes);
+}
+
+IniResult addStartFile(const std::string& folder, const std::string& path, bool& added) {
+    added = false;
+    const IniFile settings(settingsPath(folder));
+    if (!settings.readError().empty()) return {false, settings.readError()};
+    std::vector<std::string> paths = readStartFiles(settings);
+    if (std::find(paths.begin(), paths.end(), path) != paths.end()) return {};
+    paths.push_back(path);
+    const IniResult written = writeStartFiles(folder, paths);
+    added = written.ok;
+    return written;
 }
 
 }  // namespace tandrel

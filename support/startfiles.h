@@ -15,4 +15,9 @@ std::vector<std::string> readStartFiles(const IniFile& ini);
 // of the file: a refused write leaves the old list whole.
 IniResult writeStartFiles(const std::string& folder, const std::vector<std::string>& paths);
 
+// Adds path at the end of the start files stored in folder + "Main.sda" unless it is among
+// them; added says whether it was written. A settings file that cannot be read is not
+// written.
+IniResult addStartFile(const std::string& folder, const std::string& path, bool& added);
+
 }  // namespace tandrel

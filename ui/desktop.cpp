@@ -11,6 +11,7 @@
 #include "support/settings.h"
 #include "support/systemclock.h"
 #include "ui/autostartaction.h"
+#include "ui/desktoparguments.h"
 #include "ui/desktopprogram.h"
 #include "ui/desktopwindows.h"
 #include "ui/einstellungen.h"
@@ -30,16 +31,6 @@ bool hasDisplay() {
         if (value && *value) return true;
     }
     return false;
-}
-
-void connectInstance(SingleInstance& instance, DesktopProgram& program) {
-    QObject::connect(&instance, &SingleInstance::showRequested, &program.window(),
-                     [&program] { program.window().StartenClick(); });
-    QObject::connect(
-        &instance, &SingleInstance::openRequested, &program.window(),
-        [&program](const QString& path) { program.core().openJobFile(path.toStdString()); });
-    QObject::connect(&instance, &SingleInstance::openSyncRequested, &program.window(),
-                     [&program](const QString& path) { program.openAndSync(path.toStdString()); });
 }
 
 // The settings dialog, the status window, the help and the start-at-login item, hooked
@@ -118,9 +109,10 @@ int runDesktop(int argc, char** argv, bool boot, const SessionSetup& sessionSetu
     const QString folder = QString::fromStdString(programPlaces().runtime);
     SingleInstance instance;
     if (!instance.acquire(folder)) {
-        const QByteArray line = jobFile.empty() ? QByteArray("zeigen")
-                                                : "oeffnen " + QByteArray::fromStdString(jobFile);
-        if (sendToRunningProgram(folder, line)) return 0;
+        bool handed = true;
+        for (const std::string& line : runningProgramRequests(jobFile))
+            handed = handed && sendToRunningProgram(folder, QByteArray::fromStdString(line));
+        if (handed) return 0;
         std::cerr << "tandrel: läuft schon für " << folder.toStdString() << '\n';
         return 1;
     }
@@ -139,7 +131,7 @@ int runDesktop(int argc, char** argv, bool boot, const SessionSetup& sessionSetu
         program.window().endProgram();
     });
     QApplication::setWindowIcon(program.window().windowIcon());
-    connectInstance(instance, program);
+    program.listenTo(instance);
     Help help(program.log(), windows.dialogs);
     connectExtras(program, windows, clock, help);
     if (!folderProblem.empty()) windows.dialogs.showError("Fehler", folderProblem);
@@ -156,8 +148,7 @@ int runDesktop(int argc, char** argv, bool boot, const SessionSetup& sessionSetu
         [&program] { program.window().Status4Click(); });
     QObject::connect(&program.events(), &CoreEvents::runEndedSignal, &runNotifier,
                      &RunNotifier::runEnded);
-    program.start(boot);
-    if (!jobFile.empty()) program.core().openJobFile(jobFile);
+    program.start(boot, jobFile);
     connectSession(session, sessionSetup);
     connectSessionHold(program, session);
     program.log().MainLog(1, "Haupt:  Sitzungsende: " + session.describe());

@@ -25,18 +25,32 @@ DesktopProgram::DesktopProgram(const Clock& clock, const DesktopParts& windows,
                         windows.session,
                         timer1_,
                         timer2_,
-                        vorgangsTimer_}) {
+                        vorgangsTimer_}),
+      watcher_(core_, events_) {
     window_.attachCore(core_, events_);
     timer1_.setTick([this] { core_.Timer1Timer(); });
     timer2_.setTick([this] { core_.Timer2Timer(); });
     vorgangsTimer_.setTick([this] { core_.VorgangsTimerTimer(); });
 }
 
-void DesktopProgram::start(bool boot) {
+void DesktopProgram::listenTo(SingleInstance& instance) {
+    QObject::connect(&instance, &SingleInstance::showRequested, &window_,
+                     [this] { window_.StartenClick(); });
+    QObject::connect(&instance, &SingleInstance::openRequested, &window_,
+                     [this](const QString& path) { core_.openJobFile(path.toStdString()); });
+    QObject::connect(&instance, &SingleInstance::openSyncRequested, &window_,
+                     [this](const QString& path) { openAndSync(path.toStdString()); });
+    QObject::connect(
+        &instance, &SingleInstance::adoptRequested, &window_,
+        [this](const QString& path, bool sync) { core_.adoptJobFile(path.toStdString(), sync); });
+}
+
+void DesktopProgram::start(bool boot, const std::string& jobFile) {
     core_.FormCreate(boot);
     if (core_.windowState() != 2) window_.show();
     window_.reportGeometry();
     window_.showTrayIcon();
+    if (!jobFile.empty()) core_.openJobFile(jobFile);
 }
 
 void DesktopProgram::openAndSync(const std::string& path) {

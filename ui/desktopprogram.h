@@ -9,9 +9,11 @@
 #include "support/dialogs.h"
 #include "support/logwriter.h"
 #include "ui/coreevents.h"
+#include "ui/jobfilewatcher.h"
 #include "ui/mainwindow.h"
 #include "ui/qtmainthread.h"
 #include "ui/qttimer.h"
+#include "ui/singleinstance.h"
 #include "ui/wallclocktimer.h"
 
 namespace tandrel {
@@ -35,8 +37,12 @@ public:
     DesktopProgram(const DesktopProgram&) = delete;
     DesktopProgram& operator=(const DesktopProgram&) = delete;
 
-    // Start-up: settings and start files, the window shown or parked, the tray icon.
-    void start(bool boot);
+    // Start-up: settings and start files, the window shown or parked, the tray icon; then
+    // the job file given, if any, loaded as the open command loads it.
+    void start(bool boot, const std::string& jobFile = {});
+    // What later starts and the editor send through the single-instance channel: show the
+    // window, open a job file (and run it), take over a job file the editor made.
+    void listenTo(SingleInstance& instance);
     // Loads a job file and queues all its pairs at once.
     void openAndSync(const std::string& path);
 
@@ -54,6 +60,7 @@ private:
     QtTimer timer2_;
     WallClockTimer vorgangsTimer_;  // time points fall at wall-clock times
     TandrelCore core_;
+    JobFileWatcher watcher_;
 };
 
 }  // namespace tandrel

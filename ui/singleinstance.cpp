@@ -73,6 +73,8 @@ void SingleInstance::handleLine(const QByteArray& line) {
     if (!QDir::isAbsolutePath(path)) return;
     if (command == "oeffnen") emit openRequested(path);
     if (command == "oeffnen-sync") emit openSyncRequested(path);
+    if (command == "uebernehmen") emit adoptRequested(path, false);
+    if (command == "uebernehmen-sync") emit adoptRequested(path, true);
 }
 
 bool sendToRunningProgram(const QString& folder, const QByteArray& line) {

@@ -8,7 +8,9 @@ namespace tandrel {
 
 // One desktop program per program folder: the first start holds the lock file
 // "tandrel.lock" and listens on "tandrel.sock"; later starts send it one line and exit.
-// Lines: "zeigen", "oeffnen <absolute path>", "oeffnen-sync <absolute path>".
+// Lines: "zeigen", "oeffnen <absolute path>", "oeffnen-sync <absolute path>", and from the
+// editor "uebernehmen <absolute path>", "uebernehmen-sync <absolute path>" for a job file it
+// made, which the program keeps as a start file.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -25,6 +27,7 @@ signals:
     void showRequested();
     void openRequested(const QString& path);
     void openSyncRequested(const QString& path);
+    void adoptRequested(const QString& path, bool sync);
 
 private:
     void acceptConnections();

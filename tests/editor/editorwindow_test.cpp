@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "editor/localsocketprogram.h"
 #include "editor/previewwindow.h"
 #include "support/inifile.h"
+#include "support/startfiles.h"
 #include "tests/fakes/mnemonics.h"
 #include "tests/fakes/tempdir.h"
 #include "ui/singleinstance.h"
@@ -119,7 +121,7 @@ private slots:
         QCOMPARE(prompts.offeredFolder, q(dir.path()));
         QVERIFY(prompts.errors.isEmpty());
         QVERIFY(!w.isDirty());
-        QCOMPARE(program.lines, std::vector<std::string>{"oeffnen-sync " + dir / "neu.kvd"});
+        QCOMPARE(program.lines, std::vector<std::string>{"uebernehmen-sync " + dir / "neu.kvd"});
 
         const IniFile ini(dir / "neu.kvd");
         QCOMPARE(ini.readInteger("Allgemein", "Anzahl", 0), 2);
@@ -163,7 +165,32 @@ private slots:
         type(w, "source", dir / "a");
         type(w, "target", dir / "b");
         QVERIFY(w.save());
-        QCOMPARE(program.lines, std::vector<std::string>{"oeffnen " + dir / "neu.kvd"});
+        QCOMPARE(program.lines, std::vector<std::string>{"uebernehmen " + dir / "neu.kvd"});
+    }
+
+    // Without a running program the editor makes the new file a start file itself, once.
+    void withoutARunningProgramTheNextStartLoadsTheFile() {
+        TempDir dir;
+        test::writeFile(dir / "Main.sda", "[Start]\r\nAnzahl=1\r\nVorgang 1 Datei=/alt.kvd\r\n");
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        FakePrompts prompts;
+        FakeProgram program;
+        program.running = false;
+        EditorWindow w(prompts, program, dir.path());
+        w.openArgument(QString());
+        type(w, "source", dir / "a");
+        type(w, "target", dir / "b");
+        prompts.savePath = q(dir / "neu.kvd");
+        QVERIFY(w.save());
+        QVERIFY(w.statusBar()->currentMessage().contains(QStringLiteral("beim nächsten Start")));
+        const IniFile settings(dir / "Main.sda");
+        QCOMPARE(readStartFiles(settings), (std::vector<std::string>{"/alt.kvd", dir / "neu.kvd"}));
+
+        QVERIFY(w.saveAs());  // over itself: no new file
+        prompts.savePath = q(dir / "zwei.kvd");
+        QVERIFY(w.saveAs());
+        QCOMPARE(readStartFiles(IniFile(dir / "Main.sda")).size(), size_t{3});
     }
 
     void refusalsStopTheSaveAndWarningsAreAsked() {
@@ -279,14 +306,43 @@ private slots:
         FakeProgram program;
         EditorWindow w(prompts, program, dir.path());
         w.openFile(q(path));
-        test::writeFile(path, text + "Zaehler=5\n");
+        test::writeFile(path, text + "Booten=1\n");
         QVERIFY(!w.save());
         QCOMPARE(prompts.questions.size(), 1);
         QVERIFY(prompts.questions[0].contains(QStringLiteral("wurde geändert")));
-        QCOMPARE(test::readFile(path), text + "Zaehler=5\n");
+        QCOMPARE(test::readFile(path), text + "Booten=1\n");
         prompts.answers = {true};
         QVERIFY(w.save());
         QVERIFY(program.lines.empty());  // not a new file
+    }
+
+    // What a run writes back is no change of another's: the editor saves without asking and
+    // keeps it, and shows it.
+    void theProgramsRunRecordIsKeptWithoutAsking() {
+        TempDir dir;
+        std::filesystem::create_directories(dir / "a");
+        std::filesystem::create_directories(dir / "b");
+        const std::string path = dir / "job.kvd";
+        const std::string text =
+            "[Allgemein]\r\nAnzahl=1\r\nVersion=2\r\n[Vorgang 1]\r\nHerkunft=" + dir / "a" +
+            "\r\nZiel=" + dir / "b" + "\r\nArt=2\r\n";
+        test::writeFile(path, text);
+        FakePrompts prompts;
+        FakeProgram program;
+        EditorWindow w(prompts, program, dir.path());
+        w.openFile(q(path));
+        QVERIFY(child<QLabel>(w, "lastRun")->text().startsWith(QStringLiteral("Erstabgleich")));
+        test::writeFile(path, text + "Zaehler=5\r\nAufrufT=46000\r\nAufrufS=43200\r\n");
+        child<QCheckBox>(w, "boot")->setChecked(true);
+        QVERIFY(w.save());
+        QVERIFY(prompts.questions.isEmpty());
+        const IniFile saved(path);
+        QCOMPARE(saved.readInteger("Vorgang 1", "Zaehler", 0), 5);
+        QCOMPARE(saved.readInteger("Vorgang 1", "AufrufT", 0), 46000);
+        QCOMPARE(saved.readInteger("Vorgang 1", "AufrufS", 0), 43200);
+        QCOMPARE(saved.readInteger("Vorgang 1", "Booten", 0), 1);
+        QVERIFY(child<QLabel>(w, "lastRun")->text().startsWith(QStringLiteral("Letzter um")));
+        QVERIFY(child<QLabel>(w, "lastRun")->text().contains(QStringLiteral("Einträge: 5")));
     }
 
     void aBinaryFileOpensEmptyWithANote() {
@@ -334,10 +390,14 @@ private slots:
         QVERIFY(!program.send("oeffnen /x.kvd"));
         SingleInstance running;
         QVERIFY(running.acquire(folder));
-        QSignalSpy opened(&running, &SingleInstance::openSyncRequested);
-        QVERIFY(program.send("oeffnen-sync /x y.kvd"));
-        QTRY_COMPARE(opened.count(), 1);
-        QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("/x y.kvd"));
+        QSignalSpy adopted(&running, &SingleInstance::adoptRequested);
+        QVERIFY(program.send("uebernehmen-sync /x y.kvd"));
+        QVERIFY(program.send("uebernehmen /z.kvd"));
+        QTRY_COMPARE(adopted.count(), 2);
+        QCOMPARE(adopted.at(0).at(0).toString(), QStringLiteral("/x y.kvd"));
+        QCOMPARE(adopted.at(0).at(1).toBool(), true);
+        QCOMPARE(adopted.at(1).at(0).toString(), QStringLiteral("/z.kvd"));
+        QCOMPARE(adopted.at(1).at(1).toBool(), false);
     }
 };
 

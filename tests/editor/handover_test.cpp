@@ -27,8 +27,8 @@ TEST(HandOver, LoadsOrQueuesTheFileAsSofortSyncSays) {
     FakeProgram program(true);
     EXPECT_EQ(handOverJobFile(program, "/home/a/job eins.kvd", false), HandOver::Uebergeben);
     EXPECT_EQ(handOverJobFile(program, "/home/a/job.kvd", true), HandOver::Uebergeben);
-    EXPECT_EQ(program.lines, (std::vector<std::string>{"oeffnen /home/a/job eins.kvd",
-                                                       "oeffnen-sync /home/a/job.kvd"}));
+    EXPECT_EQ(program.lines, (std::vector<std::string>{"uebernehmen /home/a/job eins.kvd",
+                                                       "uebernehmen-sync /home/a/job.kvd"}));
 }
 
 TEST(HandOver, WithoutARunningProgramNothingIsSent) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/jobdocument.h"
 #include "tests/fakes/corefixture.h"
 
@@ -296,6 +298,63 @@ TEST_F(JobDocumentTest, ANewDocumentSavesAFileTheLoaderReads) {
     EXPECT_FALSE(doc.changedOnDisk());
     EXPECT_EQ(loaded(load(path)),
               (std::vector<std::string>{"/von|/nach|1|1|0|000|0|0|0.000000", "  127 12:0 0"}));
+}
+
+// The program writes its run record into the file while the editor has it open: the editor
+// neither calls that a change nor undoes it, and a pair that became another one starts over.
+TEST_F(JobDocumentTest, TheProgramsRunRecordsAreKeptAndAreNoChange) {
+    const auto folder = [&](const std::string& name) {
+        std::filesystem::create_directories(dir / name);
+        return dir / name;
+    };
+    std::string text = "[Allgemein]\nAnzahl=4\nVersion=2\n";
+    for (int n = 1; n <= 4; ++n)
+        text += "[Vorgang " + std::to_string(n) + "]\nHerkunft=" + folder("von") +
+                "\nZiel=" + folder("nach" + std::to_string(n)) +
+                "\nArt=2\nZaehler=3\nAufrufT=46000\nAufrufS=600\n";
+    writeFile(dir / "von/datei.txt", "x");
+    const std::string path = jobFile("job.kvd", text);
+    JobDocument doc = JobDocument::open(path);
+
+    TVorgangsliste& loadedFile = load(path);
+    endStartPhase();
+    core.Auftraganhaengen(&loadedFile.Paare.front(), true);
+    finishRuns();
+    const IniFile afterRun(path);
+    const int32_t counted = afterRun.readInteger("Vorgang 1", "Zaehler", 0);
+    ASSERT_GT(counted, 0);
+    const int32_t day = afterRun.readInteger("Vorgang 1", "AufrufT", 0);
+    const int32_t second = afterRun.readInteger("Vorgang 1", "AufrufS", 0);
+    ASSERT_GT(day, 46000);
+    EXPECT_FALSE(doc.changedOnDisk());
+
+    doc.pairs[0].pair.AStart = true;            // the same pair with a new trigger
+    doc.pairs[1].pair.Doppelt = 1;              // another pair over the same folders
+    doc.pairs[2].pair.NachDir = folder("neu");  // another pair over other folders
+    std::swap(doc.pairs[2], doc.pairs[3]);      // moved: still the same pair
+    ASSERT_TRUE(doc.save(path));
+
+    struct Expected {
+        const char* section;
+        int32_t zaehler;
+        int32_t aufrufT;
+        int32_t aufrufS;
+    };
+    const IniFile saved(path);
+    for (const Expected& e :
+         {Expected{"Vorgang 1", counted, day, second}, Expected{"Vorgang 2", 3, 0, 0},
+          Expected{"Vorgang 3", 3, 46000, 600}, Expected{"Vorgang 4", 0, 0, 0}}) {
+        SCOPED_TRACE(e.section);
+        EXPECT_EQ(saved.readInteger(e.section, "Zaehler", -1), e.zaehler);
+        EXPECT_EQ(saved.readInteger(e.section, "AufrufT", -1), e.aufrufT);
+        EXPECT_EQ(saved.readInteger(e.section, "AufrufS", -1), e.aufrufS);
+    }
+    EXPECT_EQ(saved.readInteger("Vorgang 1", "Booten", 0), 1);
+    EXPECT_EQ(doc.pairs[0].pair.Anzahl, counted);
+
+    // A change of what the user edits is one.
+    writeFile(path, readFile(path) + "[Vorgang 5]\nHerkunft=/x\n");
+    EXPECT_TRUE(doc.changedOnDisk());
 }
 
 }  // namespace

@@ -95,8 +95,9 @@ private slots:
         QVERIFY(locks_->held("sleep"));
         QCOMPARE(client_->reach(), HoldReach::Bounded);
         client_.reset();
-        QVERIFY(!locks_->held("shutdown"));
-        QVERIFY(!locks_->held("sleep"));
+        // Qt may still hold its copy of a descriptor from a reply not yet freed.
+        QTRY_VERIFY(!locks_->held("shutdown"));
+        QTRY_VERIFY(!locks_->held("sleep"));
     }
 
     void namesItsBound_data() {

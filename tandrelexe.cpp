@@ -22,9 +22,11 @@ int terminalColumns() {
     return 80;
 }
 
-// No arguments, or the single argument "Boot": the desktop program.
+// No arguments, the single argument "Boot", or a single job file to open: the desktop
+// program.
 bool wantsDesktop(const std::vector<std::string>& arguments) {
-    return arguments.empty() || (arguments.size() == 1 && arguments[0] == "Boot");
+    if (arguments.empty()) return true;
+    return arguments.size() == 1 && !arguments[0].empty() && arguments[0][0] != '-';
 }
 
 // The desktop program is a program of its own beside this one: a run from the command line

@@ -136,6 +136,7 @@ bool readOption(int id, int index, char** argv, CommandLine& line) {
 std::string usageText() {
     return "Aufruf: tandrel\n"
            "       tandrel Boot\n"
+           "       tandrel VORGANGSDATEI\n"
            "       tandrel --run [OPTIONEN] VORGANGSDATEI...\n"
            "       tandrel --help | -h\n"
            "       tandrel --version";
@@ -151,6 +152,8 @@ std::string helpText(const ProgramPlaces& places) {
            "  tandrel Boot          ebenso, ohne das Fenster zu zeigen; die Aufträge mit\n"
            "                        Booten=1 laufen nach der Startphase (so startet der\n"
            "                        Eintrag \"Beim Anmelden starten\")\n"
+           "  tandrel VORGANGSDATEI öffnet die Vorgangsdatei im Programm, im schon laufenden,\n"
+           "                        wenn es läuft (so öffnet der Dateimanager .kvd-Dateien)\n"
            "\n"
            "Ohne Oberfläche lädt --run die Vorgangsdateien, führt jeden ihrer Vorgänge einmal\n"
            "aus (höchstens so viele zugleich, wie AnzSync in Main.sda erlaubt), schreibt das\n"

@@ -70,7 +70,6 @@ TEST(CommandLineTest, Arguments) {
         {{"--run", "a.kvd", "--help"}, "", std::nullopt, {"a.kvd"}, "rh"},
         {{"--version"}, "", std::nullopt, {}, "v"},
         {{}, "Nur --run wird ohne Oberfläche unterstützt."},
-        {{"a.kvd"}, "Nur --run wird ohne Oberfläche unterstützt."},
         {{"--run"}, "Keine Vorgangsdatei angegeben."},
         {{"--run", "--answer", "vielleicht", "a.kvd"}, badAnswer},
         {{"--run", "--answer=", "a.kvd"}, badAnswer},
@@ -344,9 +343,10 @@ TEST_F(CliTest, ExitStatus) {
     }();
     writeFile(dir / "leer.kvd", "[Allgemein]\nAnzahl=0\nVersion=2\n");
     const Case cases[] = {
-        {"usage", {"a.kvd"}, 2, "       tandrel --run [OPTIONEN] VORGANGSDATEI...\n"},
+        {"usage", {"-v", "a.kvd"}, 2, "       tandrel --run [OPTIONEN] VORGANGSDATEI...\n"},
 #ifdef TANDREL_WITH_UI
         {"desktop without a display", {}, 2, "keine Anzeige"},
+        {"a job file goes to the desktop program", {dir / "leer.kvd"}, 2, "keine Anzeige"},
 #else
         {"desktop in a build without it", {}, 2, "ohne Oberfläche gebaut"},
 #endif
@@ -470,7 +470,8 @@ TEST_F(CliTest, HelpAndVersionExplainTheProgram) {
                           "Teil ausgelassen,\n"),
               std::string("  2  falscher Aufruf"),
               std::string("  3  beendet, aber mit Fehlern oder offenen doppelten Änderungen\n"),
-              std::string("TANDREL_HOME"), "  Einstellungen  " + dir.path() + "Main.sda\n",
+              std::string("TANDREL_HOME"),
+              "  Einstellungen  " + dir.path() + "Main.sda\n",
               "  Protokoll      " + dir.path() + "Main.log ",
               "  Laeufe         " + dir.path() + "Laeufe "})
             EXPECT_THAT(r.out, HasSubstr(part));

@@ -20,6 +20,7 @@
 #include "editor/pairtexts.h"
 #include "jobs/jobtexts.h"
 #include "support/datetime.h"
+#include "ui/messagecolours.h"
 #include "ui/onscreen.h"
 
 namespace tandrel {
@@ -164,6 +165,8 @@ QWidget* EditorWindow::buildPairEditor() {
         auto* pick = new QToolButton(pairEditor_);
         pick->setText(QStringLiteral("..."));
         pick->setToolTip(QStringLiteral("Verzeichnis auswählen"));
+        pick->setAccessibleName(source ? QStringLiteral("Herkunft auswählen")
+                                       : QStringLiteral("Ziel auswählen"));
         connect(pick, &QToolButton::clicked, this, [this, source] { pickFolder(source); });
         row->addWidget(edit, 1);
         row->addWidget(pick);
@@ -442,14 +445,6 @@ void EditorWindow::showTimePoint() {
     loading_ = false;
 }
 
-// Red for a refusal, amber for a warning, dark on a light window and light on a dark one,
-// so that either reads at a contrast of at least 4.5:1.
-QColor EditorWindow::messageColour(bool refusal) const {
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    if (refusal) return dark ? QColor(0xff, 0x8a, 0x80) : QColor(0xb0, 0x00, 0x20);
-    return dark ? QColor(0xff, 0xd1, 0x80) : QColor(0x8a, 0x5a, 0x00);
-}
-
 void EditorWindow::showChecks() {
     const EditPair* p = currentPair();
     const std::vector<PairCheck> checks = p ? checkPair(p->pair) : std::vector<PairCheck>{};
@@ -471,7 +466,8 @@ void EditorWindow::showChecks() {
         }
         label->setText(lines.join(QLatin1Char('\n')));
         label->setToolTip(label->text());  // in full, should a narrow window cut it
-        label->setStyleSheet(QStringLiteral("color: %1").arg(messageColour(refusal).name()));
+        label->setStyleSheet(
+            QStringLiteral("color: %1").arg(messageColour(palette(), refusal).name()));
     }
     createTarget_->setVisible(offerCreate);
 }

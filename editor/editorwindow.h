@@ -54,7 +54,6 @@ private:
     QWidget* buildPairEditor();
     QWidget* buildTriggers();
     QWidget* buildTimePoints();
-    QColor messageColour(bool refusal) const;
     QLabel* messageLabel(const char* name);
 
     void setDocument(JobDocument doc);

@@ -10,6 +10,7 @@
 
 #include "engine/texthelpers.h"
 #include "support/systemclock.h"
+#include "ui/messagecolours.h"
 #include "ui/onscreen.h"
 
 namespace tandrel {
@@ -37,7 +38,8 @@ PreviewWindow::PreviewWindow(QWidget* parent)
     setObjectName(QStringLiteral("previewWindow"));
     heading_->setWordWrap(true);
     messages_->setWordWrap(true);
-    messages_->setStyleSheet(QStringLiteral("color: #b00020"));
+    messages_->setStyleSheet(
+        QStringLiteral("color: %1").arg(messageColour(palette(), true).name()));
     messages_->hide();
     tree_->setObjectName(QStringLiteral("previewTree"));
     tree_->setHeaderLabels({QStringLiteral("Datei"), QStringLiteral("Größe"),

@@ -155,6 +155,7 @@ QWidget* TEinstellungen::buildProgrammPage() {
     auto* browse = hinted(named(new QPushButton(QStringLiteral("...")), "LogDateiBrowse"),
                           "Auswählen", "Datei auswählen im eigenen Dialog");
     browse->setFixedWidth(28);
+    browse->setAccessibleName(QStringLiteral("Logdatei auswählen"));
     connect(browse, &QPushButton::clicked, this, &TEinstellungen::LogDateiBrowseClick);
     LogLev = hinted(named(new QComboBox, "LogLev"), "Was soll geloggt werden?");
     for (int level = 0; level <= highestLogLevel(buildTag_); ++level)
@@ -223,6 +224,8 @@ QWidget* TEinstellungen::buildSynchronisationPage() {
     up->setArrowType(Qt::UpArrow);
     auto* down = named(new QToolButton, "AnzahlSyncDown");
     down->setArrowType(Qt::DownArrow);
+    up->setAccessibleName(QStringLiteral("Mehr Vergleiche gleichzeitig"));
+    down->setAccessibleName(QStringLiteral("Weniger Vergleiche gleichzeitig"));
     for (QToolButton* arrow : {up, down}) {
         arrow->setFixedSize(17, 12);
         arrows->addWidget(arrow);
@@ -254,6 +257,7 @@ QWidget* TEinstellungen::buildSynchronisationPage() {
     auto* choose = hinted(named(new QPushButton(QStringLiteral("...")), "SLWahl"),
                           "Verzeichnis auswählen", "Verzeichnis der Sicherheitskopie auswählen");
     choose->setFixedWidth(28);
+    choose->setAccessibleName(QStringLiteral("Verzeichnis der Sicherheitskopie auswählen"));
     connect(choose, &QPushButton::clicked, this, &TEinstellungen::SLWahlClick);
     SLVJa = named(new QCheckBox(QStringLiteral("Löschen, wenn belegt:")), "SLVJa");
     SLVAnz = spinEdit("SLVAnz", 1, 1000);
@@ -355,6 +359,7 @@ QWidget* TEinstellungen::buildEditorPage() {
     VerzWahl = hinted(named(new QPushButton(QStringLiteral("&...")), "VerzWahl"),
                       "Verzeichnis auswählen", "Vorgabeverzeichnis auswählen");
     VerzWahl->setFixedWidth(28);
+    VerzWahl->setAccessibleName(QStringLiteral("Vorgabeverzeichnis auswählen"));
     connect(VerzWahl, &QPushButton::clicked, this, &TEinstellungen::VerzWahlClick);
     auto* folderLine = new QHBoxLayout;
     folderLine->addWidget(SyncVerz);

@@ -55,6 +55,9 @@ QToolButton* pictureButton(QWidget* parent, QStyle::StandardPixmap picture, int 
     button->setFixedSize(size, size);
     button->setAutoRaise(true);
     setHint(button, hint);
+    // A picture says nothing to a screen reader: the hint is its name.
+    button->setAccessibleName(button->toolTip());
+    button->setAccessibleDescription(button->statusTip());
     button->setProperty("helpContext", helpContext);
     return button;
 }

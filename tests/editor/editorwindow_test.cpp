@@ -150,6 +150,8 @@ private slots:
         child<QPushButton>(w, "addTimePoint")->click();
         const QStringList shared = test::sharedMnemonics(&w);
         QVERIFY2(shared.isEmpty(), qPrintable(shared.join("\n")));
+        const QStringList nameless = test::namelessButtons(&w);
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
     }
 
     void withoutSofortSyncTheFileIsOnlyLoaded() {

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 
 namespace tandrel::test {
@@ -43,6 +45,21 @@ inline QStringList sharedMnemonics(QWidget* window) {
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
         if (it.value().size() > 1) shared << QString(it.key()) + ": " + it.value().join(" | ");
     return shared;
+}
+
+// Buttons a screen reader could only call "button": no text that says what they do (a
+// picture, an arrow, "...") and no accessible name.
+inline QStringList namelessButtons(QWidget* window) {
+    QStringList nameless;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        const bool own = qobject_cast<QToolButton*>(button) || qobject_cast<QPushButton*>(button);
+        if (!own || button->objectName().startsWith("qt_")) continue;  // Qt's own parts
+        const QString text = button->text().remove('&').trimmed();
+        const bool says = !text.isEmpty() && text != "...";
+        if (!says && button->accessibleName().isEmpty())
+            nameless << button->objectName() + "(" + button->toolTip() + ")";
+    }
+    return nameless;
 }
 
 }  // namespace tandrel::test

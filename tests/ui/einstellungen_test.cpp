@@ -21,6 +21,7 @@
 
 #include "support/logwriter.h"
 #include "tests/fakes/fakeclock.h"
+#include "tests/fakes/mnemonics.h"
 #include "tests/fakes/replacewatch.h"
 #include "tests/fakes/scripteddialogs.h"
 #include "tests/fakes/tempdir.h"
@@ -111,6 +112,8 @@ void EinstellungenTest::missingFileShowsTheDefaultsAndOkWritesThemInOrder() {
     QCOMPARE(control<QSpinBox>(*d, "ZeitBoot")->value(), 5);
     QCOMPARE(control<QSpinBox>(*d, "ZeitLeerlauf")->value(), 5);
     QVERIFY(!control<QCheckBox>(*d, "Idle")->isEnabled());
+    const QStringList nameless = test::namelessButtons(d.get());
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
 
     QSignalSpy closed(d.get(), &TEinstellungen::settingsClosed);
     control<QPushButton>(*d, "Ja")->click();

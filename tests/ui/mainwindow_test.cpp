@@ -8,6 +8,7 @@
 #include "support/inifile.h"
 #include "tests/fakes/corefixture.h"
 #include "tests/fakes/fakeclock.h"
+#include "tests/fakes/mnemonics.h"
 #include "tests/fakes/pairhold.h"
 #include "tests/fakes/scripteddialogs.h"
 #include "tests/fakes/tempdir.h"
@@ -151,6 +152,13 @@ private slots:
             QCOMPARE(p.window().vorgaengeRow(), vorgang);
             QCOMPARE(p.window().anzeigeRow(), pair);
         }
+    }
+
+    // A screen reader names every picture button by what it does.
+    void everyPictureButtonHasAName() {
+        Program p;
+        const QStringList nameless = test::namelessButtons(&p.window());
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
     }
 
     // The selected pair row stays when the pairs are drawn again, or moves up to the last.

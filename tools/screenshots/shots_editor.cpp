@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <chrono>
 #include <filesystem>
 
@@ -73,6 +75,19 @@ void shootEditor(const QString& dir) {
     shots::grab(*preview, dir, QStringLiteral("editor-preview"));
     preview->close();
     window.close();
+
+    // A dark theme: the messages must still read. The pair's target does not exist yet.
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(QPalette(QColor(0x3a, 0x3a, 0x40), QColor(0x2a, 0x2a, 0x2e)));
+    EditorWindow dark(prompts, program, folder.path());
+    dark.resize(900, 620);
+    dark.show();
+    dark.openFile(QString::fromStdString(job));
+    dark.findChild<QLineEdit*>(QStringLiteral("target"))->setText(QStringLiteral("/gibt/es/nicht"));
+    dark.findChild<QLineEdit*>(QStringLiteral("target"))
+        ->textEdited(QStringLiteral("/gibt/es/nicht"));
+    shots::grab(dark, dir, QStringLiteral("editor-dunkel"));
+    QApplication::setPalette(light);  // not closed: it would ask to save the edit
 }
 
 }  // namespace tandrel

@@ -74,9 +74,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tandrel.example.org/)
 # The linked libraries come from dpkg-shlibdeps; the platform and image plugins that Qt loads
-# at run time are named here, as nothing links them. The help opens in the browser through
-# Qt, which asks xdg-open only where the desktop offers no way of its own: a suggestion.
+# at run time are named here, as nothing links them, and so is Qt's German catalogue, which
+# the program loads for Qt's own texts. The help opens in the browser through Qt, which asks
+# xdg-open only where the desktop offers no way of its own: a suggestion.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
 include(CPack)

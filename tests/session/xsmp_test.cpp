@@ -6,13 +6,13 @@
 #include <cstdlib>
 
 #include "session/xsmpclient.h"
-#include "tests/session/sessionrecorder.h"
+#include "tests/session/dbus/fakeprogram.h"
 #include "tests/session/xsmpstandin.h"
 
 #include <X11/SM/SM.h>
 
 using namespace tandrel;
-using tandrel::test::SessionRecorder;
+using tandrel::test::FakeProgram;
 using tandrel::test::StandInManager;
 
 namespace {
@@ -27,7 +27,7 @@ class XsmpTest : public QObject {
 private:
     QTemporaryDir home_;
     StandInManager* manager_ = nullptr;
-    SessionRecorder* recorder_ = nullptr;
+    FakeProgram* recorder_ = nullptr;
     std::unique_ptr<SessionClient> client_;
 
     void connectToStandIn() {
@@ -48,7 +48,7 @@ private slots:
 
     void init() {
         manager_ = new StandInManager;
-        recorder_ = new SessionRecorder;
+        recorder_ = new FakeProgram;
     }
 
     void cleanup() {
@@ -114,7 +114,7 @@ private slots:
         QFETCH(QString, interactRequest);
         QFETCH(QString, interactDone);
         connectToStandIn();
-        recorder_->answer = answer;
+        recorder_->mayEnd = answer;
         if (refuse) manager_->send("refuse");
 
         manager_->send(QString("save %1 %2 %3").arg(saveType).arg(int(shutdown)).arg(style));
@@ -150,23 +150,23 @@ private slots:
         if (interactDone.isEmpty()) QVERIFY(manager_->lines().filter("interact-done").isEmpty());
         QCOMPARE(manager_->count("save-done 1"), 1);
         if (refuse) QVERIFY(recorder_->logged(4, "keine Rückfrage"));
-        QCOMPARE(recorder_->ends, 0);
+        QCOMPARE(recorder_->endNow, 0);
         // A manager that gives up, or another client's cancel, calls the end off; the program
         // is told.
-        QCOMPARE(recorder_->cancels, release == "cancelled" || refuse ? 1 : 0);
+        QCOMPARE(recorder_->endCancelled, release == "cancelled" || refuse ? 1 : 0);
     }
 
     // The manager's cancel after the program's own refusal is only its echo: the program
     // keeps holding and ends the session itself once its runs are done.
     void theEchoOfTheProgramsOwnCancelChangesNothing() {
         connectToStandIn();
-        recorder_->answer = false;
+        recorder_->mayEnd = false;
         manager_->send(QString("save %1 1 %2").arg(SmSaveBoth).arg(SmInteractStyleAny));
         QTRY_VERIFY_WITH_TIMEOUT(manager_->has("interact-done 1"), kPatienceMs);
         manager_->send("cancelled");
         QVERIFY(manager_->sync());
         QTRY_VERIFY_WITH_TIMEOUT(recorder_->logged(4, "abgebrochen"), kPatienceMs);
-        QCOMPARE(recorder_->cancels, 0);
+        QCOMPARE(recorder_->endCancelled, 0);
     }
 
     void registersARestartThatTheProgramAccepts() {
@@ -184,7 +184,7 @@ private slots:
     void dieEndsTheProgram() {
         connectToStandIn();
         manager_->send("die");
-        QTRY_COMPARE_WITH_TIMEOUT(recorder_->ends, 1, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder_->endNow, 1, kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(manager_->has("close"), kPatienceMs);
         QVERIFY(recorder_->queries.empty());
     }
@@ -222,7 +222,7 @@ private slots:
         client_->setHolding(true);
         client_->setHolding(false);
         QVERIFY(!client_->requestEnd(SessionEndMode::Abmelden));
-        QCOMPARE(recorder_->ends, 0);
+        QCOMPARE(recorder_->endNow, 0);
         QVERIFY(recorder_->queries.empty());
     }
 

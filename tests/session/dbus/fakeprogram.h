@@ -8,7 +8,8 @@
 
 namespace tandrel::test {
 
-// Stands in for the desktop program: answers queries as told and records what it hears.
+// Stands in for the desktop program in the session clients' tests: answers queries as told and
+// records what it hears.
 struct FakeProgram {
     FakeProgram() = default;
     FakeProgram(const FakeProgram&) = delete;

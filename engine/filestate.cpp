@@ -5,6 +5,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -68,15 +69,29 @@ int64_t timeResolution(const std::string& folder) {
     }
 }
 
+namespace {
+
+int order(int64_t a, int64_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int64_t floorDiv(int64_t value, int64_t step) {
+    const int64_t q = value / step;
+    return q * step > value ? q - 1 : q;
+}
+
+}  // namespace
+
+// Each file system cuts a time down to its step, so two copies of one version agree once both
+// are cut down to the coarser step; steps divide a second or are whole seconds.
 int compareTimes(const timespec& a, const timespec& b, int64_t resolution) {
-    // Seconds far apart need no nanoseconds, and would overflow them.
-    const int64_t seconds = static_cast<int64_t>(a.tv_sec) - static_cast<int64_t>(b.tv_sec);
-    if (seconds > 1000000000) return 1;
-    if (seconds < -1000000000) return -1;
-    const int64_t difference = seconds * kSecond + (a.tv_nsec - b.tv_nsec);
-    if (difference >= resolution) return 1;
-    if (-difference >= resolution) return -1;
-    return 0;
+    if (resolution >= kSecond) {
+        const int64_t seconds = resolution / kSecond;
+        return order(floorDiv(a.tv_sec, seconds), floorDiv(b.tv_sec, seconds));
+    }
+    if (a.tv_sec != b.tv_sec) return order(a.tv_sec, b.tv_sec);
+    const int64_t step = std::max<int64_t>(resolution, 1);
+    return order(a.tv_nsec / step, b.tv_nsec / step);
 }
 
 bool isAfter(const timespec& a, const timespec& b) {

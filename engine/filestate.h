@@ -21,8 +21,8 @@ uint64_t entryStamp(const FileInfo& info);
 // on Linux's own disks, 2 s on FAT and where it cannot be told.
 int64_t timeResolution(const std::string& folder);
 
-// Orders two real (UTC) times at a resolution: 0 when they lie closer than it, as copies of
-// one version on two file systems do.
+// Orders two real (UTC) times at a resolution: 0 when both cut down to it are one time, as a
+// version and its copy on a file system with that step are.
 int compareTimes(const timespec& a, const timespec& b, int64_t resolution);
 bool isAfter(const timespec& a, const timespec& b);
 

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +102,11 @@ bool changedSinceChecked(RootedFolders& files, const std::string& Nach,
     return true;
 }
 
+bool onUserSpaceFileSystem(int folder) {
+    struct statfs fs {};
+    return fstatfs(folder, &fs) != 0 || fs.f_type == 0x65735546;  // FUSE
+}
+
 }  // namespace
 
 KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse,
@@ -139,6 +145,33 @@ void Vergleiche::tally(KopieErgebnis result, const std::string& Nach) {
 KopieErgebnis Vergleiche::destinationChanged(const std::string& Nach) {
     log(2, "]: Nicht kopiert, Ziel seit der Prüfung verändert: " + Nach);
     return KopieErgebnis::ZielGeaendert;
+}
+
+// A new destination's name taken all the same: by a file made since the look, or, where the
+// file system folds case (FAT, exFAT, SMB), by another file whose name differs in case only.
+// That one is never replaced: the copy fails, and is tried again next run.
+KopieErgebnis Vergleiche::refusedPlace(const std::string& Nach) {
+    if (listedByName(Nach)) return destinationChanged(Nach);
+    log(1,
+        "]: Nicht kopiert, Name im Ziel schon an eine andere Datei vergeben (Groß- und "
+        "Kleinschreibung werden dort nicht unterschieden): " +
+            Nach);
+    failed(directionOf(Nach), "kopieren", Nach, "Name schon an eine andere Datei vergeben");
+    return KopieErgebnis::Fehler;
+}
+
+// Whether the folder lists an entry of exactly this name; true when it cannot be told.
+bool Vergleiche::listedByName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    FileHandle folder;
+    if (files_.openFolder(path.substr(0, slash + 1), folder) != 0) return true;
+    const std::string name = path.substr(slash + 1);
+    bool listed = false;
+    const int error = visitNames(std::move(folder), [&](int, const char* entry, unsigned char) {
+        listed = name == entry;
+        return !listed;
+    });
+    return listed || error != 0;
 }
 
 std::string Vergleiche::directionOf(const std::string& Nach) const {
@@ -185,6 +218,7 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     if ((error = copyContents(from.fd(), to.fd(), Von, Groesse, st.st_size, sparse)) != 0)
         return copyError(kCopy, Von, Nach, error);
     if ((error = setDate(st.st_mtim, to.fd())) != 0) return copyError(kAttribute, Von, Nach, error);
+    to.keepLastWrite(st.st_mtim);
     // The file was created with the source's rights unless the creation mask took some away.
     if ((rights & creationMask()) != 0 && fchmod(to.fd(), rights) != 0)
         return copyError(kAttribute, Von, Nach, errno);
@@ -202,11 +236,22 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     moment(RunMoment::Place, Nach);
     const bool onlyNew = !nachAge || nachAge->missing();
     if (!onlyNew && changedSinceChecked(files_, Nach, nachAge)) return destinationChanged(Nach);
-    if ((error = to.place(onlyNew)) == EEXIST && onlyNew) return destinationChanged(Nach);
+    if ((error = to.place(onlyNew)) == EEXIST && onlyNew) return refusedPlace(Nach);
     if (error != 0) return copyError(kCopy, Von, Nach, error);
+    if (to.lastWriteLost()) log(1, "]: Nach der Kopie Datum nicht gesetzt: " + Nach);
     destination.replaced();
-    copiedStamp_ = fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);
+    copiedStamp_ = placedStamp(Nach, written);
     return KopieErgebnis::Kopiert;
+}
+
+// What the copy is as its file system shows it once placed: FAT keeps times to 2 s in local
+// time, and a user-space file system may set them only at the close. Where the name leads to
+// another file by now, what was written.
+uint64_t Vergleiche::placedStamp(const std::string& Nach, const struct stat& written) {
+    FileInfo placed;
+    if (files_.stat(Nach, placed) == PathState::Exists && placed.inode == written.st_ino)
+        return fileStamp(placed);
+    return fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);
 }
 
 // A link is copied as a link, with its own time; what it points at is never read.
@@ -225,7 +270,10 @@ KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Na
     TempFile temp(files_, Nach.substr(0, Nach.rfind('/') + 1) + tempName);
 
     log(8, "]: Kopiere direkt " + Von);
-    if ((error = files_.setLastWriteTime(temp.path(), source.lastWrite)) != 0)
+    // A user-space file system may set the time of what the link points at instead of its
+    // own (sshfs): there the link keeps the time it was made at.
+    if (!onUserSpaceFileSystem(at.folder) &&
+        (error = files_.setLastWriteTime(temp.path(), source.lastWrite)) != 0)
         return copyError(kAttribute, Von, Nach, error);
     FileInfo copied;
     if (logs(9) && files_.stat(temp.path(), copied) == PathState::Exists)
@@ -235,7 +283,7 @@ KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Na
     const bool onlyNew = !nachAge || nachAge->missing();
     if (!onlyNew && changedSinceChecked(files_, Nach, nachAge)) return destinationChanged(Nach);
     error = onlyNew ? files_.rename(temp.path(), Nach) : files_.replace(temp.path(), Nach);
-    if (error == EEXIST && onlyNew) return destinationChanged(Nach);
+    if (error == EEXIST && onlyNew) return refusedPlace(Nach);
     if (error != 0) return copyError(kCopy, Von, Nach, error);
     temp.placed();
     if (files_.stat(Nach, copied) == PathState::Exists) copiedStamp_ = fileStamp(copied);

@@ -103,10 +103,11 @@ void Vergleiche::byRecord(const FileCheck& c, const FileRecord& r) {
     const bool sourceChanged = c.source.stamp != r.source;
     const bool targetChanged = c.target.stamp != r.target;
     if (!c.source.missing() && !c.target.missing()) {
-        // Both saved alike (one file copied to both sides): equal sizes and times within one
-        // clock tick are not enough to tell, the bytes are.
-        const bool savedAlike =
-            sourceChanged && targetChanged && sameVersion(c) && sameBytes(c.SP, c.TP);
+        // Saved alike (one file copied to both sides, or a drive mounted again, whose file
+        // system numbers its files anew): equal sizes and times at the coarser step are not
+        // enough to tell, the bytes are.
+        const bool savedAlike = (sourceChanged || targetChanged) &&
+                                (sameVersion(c) || hoursApart(c)) && sameBytes(c.SP, c.TP);
         // A comparison cut short by a stop tells nothing: the file is left for the next run.
         if (stopRequested()) return;
         if ((!sourceChanged && !targetChanged) || savedAlike) {
@@ -139,7 +140,7 @@ void Vergleiche::byRecord(const FileCheck& c, const FileRecord& r) {
 void Vergleiche::byClock(const FileCheck& c) {
     const Age& source = c.source;
     const Age& target = c.target;
-    if (sameVersion(c)) {
+    if (sameVersion(c) || (hoursApart(c) && sameBytes(c.SP, c.TP))) {
         keepRecord(c.path, source.stamp, target.stamp);
         return log(6, kKeineAenderung);
     }
@@ -216,6 +217,24 @@ int Vergleiche::newer(const FileCheck& c) const {
 bool Vergleiche::sameVersion(const FileCheck& c) const {
     return !c.source.missing() && !c.target.missing() && c.source.size == c.target.size &&
            compareTimes(c.source.lastWrite, c.target.lastWrite, resolution_) == 0;
+}
+
+// The same size and times whole hours apart, on a pair with a side that keeps its times in
+// local time (FAT): the same version as seen by another time zone, or across a change to or
+// from summer time. Only the bytes can tell, so callers compare them.
+bool Vergleiche::hoursApart(const FileCheck& c) const {
+    constexpr int64_t kHour = 3600;
+    constexpr int64_t kSecond = 1000000000;
+    if (resolution_ < 2 * kSecond || c.source.missing() || c.target.missing() ||
+        c.source.size != c.target.size)
+        return false;
+    const int64_t apart = static_cast<int64_t>(c.source.lastWrite.tv_sec) -
+                          static_cast<int64_t>(c.target.lastWrite.tv_sec);
+    const int64_t hours = (apart + (apart < 0 ? -kHour / 2 : kHour / 2)) / kHour;
+    if (hours == 0 || hours > 24 || hours < -24) return false;
+    timespec shifted = c.source.lastWrite;
+    shifted.tv_sec -= static_cast<time_t>(hours * kHour);
+    return compareTimes(shifted, c.target.lastWrite, resolution_) == 0;
 }
 
 // A double change the last run left open stays one until it is decided, however old both

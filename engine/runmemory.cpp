@@ -12,6 +12,7 @@
 #include <random>
 
 #include "engine/memorybytes.h"
+#include "support/mounttable.h"
 
 namespace tandrel {
 namespace {
@@ -257,9 +258,26 @@ int saveRunMemory(const std::string& path, const RunMemory& memory) {
     return writer.finish(memory);
 }
 
-// A file system that names itself (its UUID, for most disks) keeps its name across mounts;
-// others are told apart by their device number, which a new mount changes: a drive mounted
-// again then counts as another until a run has recorded it.
+namespace {
+
+constexpr int64_t kFuse = 0x65735546;
+
+// What a FUSE daemon names its mount by: a device ("/dev/sdb1"), a remote folder
+// ("user@host:/folder"), an image. A bare program name ("fusefat") names no drive, except for
+// smbnetfs, whose folders are the network's hosts and shares themselves.
+bool namesItsDrive(const MountEntry& m) {
+    if (m.fstype == "fuse.smbnetfs") return true;
+    const std::string program = m.fstype.substr(m.fstype.find('.') + 1);
+    return !m.source.empty() && m.source != "none" && m.source != program && m.source != m.fstype &&
+           m.source.find_first_of("/:") != std::string::npos;
+}
+
+}  // namespace
+
+// A file system that names itself (its UUID, for most disks) keeps its name across mounts; a
+// FUSE mount is named by what it mounts, the same again when that is mounted again. Others
+// are told apart by their device number, which a new mount changes: a drive mounted again
+// then counts as another until a run has recorded it.
 uint64_t fileSystemId(const std::string& folder) {
     struct statfs fs {};
     struct stat st {};
@@ -269,10 +287,15 @@ uint64_t fileSystemId(const std::string& folder) {
     Fnv h;
     const int64_t type = fs.f_type;
     h.add(reinterpret_cast<const char*>(&type), sizeof type);
-    if (named[0] != 0 || named[1] != 0)
+    MountEntry mount;
+    if (named[0] != 0 || named[1] != 0) {
         h.add(reinterpret_cast<const char*>(named), sizeof named);
-    else
+    } else if (type == kFuse && mountOf(folder, mount) && namesItsDrive(mount)) {
+        for (const std::string* part : {&mount.fstype, &mount.source, &mount.root})
+            h.add(part->data(), part->size() + 1);
+    } else {
         h.add(reinterpret_cast<const char*>(&st.st_dev), sizeof st.st_dev);
+    }
     return h.value() | 1;  // never 0, which means unknown
 }
 

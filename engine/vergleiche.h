@@ -322,6 +322,7 @@ private:
     bool afterLastRun(const timespec& time) const;
     int newer(const FileCheck& c) const;
     bool sameVersion(const FileCheck& c) const;
+    bool hoursApart(const FileCheck& c) const;
     bool leftOpenBefore(const FileCheck& c) const;
     void decided(const FileCheck& c, KopieErgebnis result, bool fromSource);
     void leftOpen(const std::string& path);
@@ -348,6 +349,9 @@ private:
     void hardLinkMet(const std::string& Von);
     KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach, int error);
     KopieErgebnis destinationChanged(const std::string& Nach);
+    KopieErgebnis refusedPlace(const std::string& Nach);
+    uint64_t placedStamp(const std::string& Nach, const struct stat& written);
+    bool listedByName(const std::string& path);
     void tally(KopieErgebnis result, const std::string& Nach);
     std::string directionOf(const std::string& Nach) const;
 

@@ -12,8 +12,14 @@ packages=(
     # desktop-file-utils, man-db, appstream and shared-mime-info check the files the package
     # installs
     fonts-dejavu-core desktop-file-utils man-db groff-base appstream shared-mime-info
-    # the exFAT sticks of the tests (scripts/fuse-mount.sh)
-    exfat-fuse exfatprogs
+    # the real targets of the tests, mounted by scripts/mount-target.sh: FAT32 and exFAT sticks
+    # through FUSE, an SMB share and an SFTP server on loopback with their FUSE clients, ext4,
+    # xfs and btrfs on loop files
+    exfat-fuse exfatprogs fusefat dosfstools
+    samba smbnetfs openssh-server openssh-client sshfs rclone
+    e2fsprogs xfsprogs btrfs-progs iproute2 procps
+    # rsync is the benchmark's yardstick
+    rsync
     # libSM/ICE speak XSMP to the session manager
     pkg-config libsm-dev libice-dev
     # xsm under Xvfb is the real manager of the session tests (it writes its ICE authority

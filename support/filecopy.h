@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,14 @@ public:
     // is linked at once. With onlyNew, a destination that exists by now is left as it is and
     // EEXIST returned.
     int place(bool onlyNew = false);
+    // The last-write time the file must have once placed. Network and user-space file systems
+    // may set a written file's time when it is closed or renamed (fusefat), so there it is set
+    // again under the destination's name; lastWriteLost tells when that failed.
+    void keepLastWrite(const timespec& time) {
+        lastWrite_ = time;
+        keepsLastWrite_ = true;
+    }
+    bool lastWriteLost() const { return lastWriteLost_; }
 
 private:
     int createNamed(mode_t mode);
@@ -73,6 +82,9 @@ private:
     std::string tempName_;  // a named file not yet placed
     bool unnamed_ = false;
     CloseReports* reports_ = nullptr;
+    timespec lastWrite_{};
+    bool keepsLastWrite_ = false;
+    bool lastWriteLost_ = false;
 };
 // The same for a link that points at target, made in the open folder of its destination.
 int createLinkTemp(int folder, const std::string& target, std::string& tempName);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/filecopy.h"
+#include "tests/fakes/mountedtarget.h"
 #include "tests/fakes/situationfixture.h"
 
 namespace tandrel::test {
@@ -192,29 +193,6 @@ TEST_F(RaceTest, ADestinationSavedBeforeTheCopyTakesItsNameIsKept) {
     EXPECT_EQ(readFile(von("X/f.txt")), "Herkunft");
 }
 
-// A file system of the kind a user syncs to, mounted through FUSE at a folder by the
-// project's script for as long as the test needs it.
-class FuseMount {
-public:
-    FuseMount(const std::string& kind, const std::string& folder) : folder_(folder) {
-        status_ = script(kind);
-    }
-    ~FuseMount() {
-        if (status_ == 0) script("unmount");
-    }
-    bool mounted() const { return status_ == 0; }
-
-private:
-    int script(const std::string& what) const {
-        const std::string command =
-            "/bin/bash '" TANDREL_FUSE_MOUNT "' " + what + " '" + folder_ + "' >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string folder_;
-    int status_ = -1;
-};
-
 std::vector<std::string> copyTemps(const std::string& root) {
     std::vector<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(root))
@@ -237,11 +215,11 @@ TEST_F(RaceTest, AfterAKilledRunTheNextRunLeavesNoTemporaryFile) {
         SCOPED_TRACE(c.name);
         emptyFolders();
         fs::remove_all(dir / "Laeufe");
-        std::unique_ptr<FuseMount> mount;
+        std::unique_ptr<MountedTarget> mount;
         if (c.kind) {
-            mount = std::make_unique<FuseMount>(c.kind, dir / "nach");
+            mount = std::make_unique<MountedTarget>(c.kind, dir / "nach");
             if (!mount->mounted()) {
-                ADD_FAILURE() << "no " << c.kind << " mount: run scripts/setup.sh";
+                ADD_FAILURE() << mount->failure();
                 continue;
             }
         }

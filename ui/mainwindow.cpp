@@ -286,6 +286,13 @@ void TTandrel::buildMainMenu() {
 
     Extras = menuBar()->addMenu("&Extras");
     QMenu* extras = Extras;
+    // The tray menu's first command, here too: a keyboard or screen-reader user cannot reach
+    // the tray.
+    QAction* syncAll = extras->addAction("&Alles synchronisieren", this, [this] {
+        if (core_) core_->SyncNowAllClick();
+    });
+    setHint(syncAll, "Alles synchronisieren|Alle Vorgänge synchronisieren");
+    syncAll->setProperty("helpContext", 204);
     Vorgang1 = extras->addAction("&Vorgang bearbeiten", this, &TTandrel::EditAuftragClick);
     setHint(Vorgang1, "Vorgang editieren|Vorgang im Editor aufrufen");
     Vorgang1->setProperty("helpContext", 203);
@@ -310,8 +317,13 @@ void TTandrel::buildMainMenu() {
     about->setProperty("helpContext", 13);
 }
 
+// Each command here is also in the main window, which a keyboard reaches: the menus hold
+// "Alles synchronisieren", "Vorgang bearbeiten", "Schließen" and "Beenden"; starting the
+// program again shows the running one, as "Zeigen" does.
 void TTandrel::buildIconMenu() {
     IconMenu = new QMenu(this);
+    IconMenu->setTitle("Tandrel");
+    IconMenu->setAccessibleName("Tandrel Hintergrund");
     IconMenu->addAction("&Alles synchronisieren", this, [this] {
         if (core_) core_->SyncNowAllClick();
     });

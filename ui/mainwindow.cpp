@@ -411,7 +411,13 @@ int TTandrel::anzeigeRow() const {
 }
 
 void TTandrel::setStatusText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 4) panels[panel]->setText(QString::fromStdString(text));
+    if (panel >= 0 && panel < 4) setPanelText(panel, QString::fromStdString(text));
+}
+
+// The first panel is narrow at the designed size; its tool tip holds the whole text.
+void TTandrel::setPanelText(int panel, const QString& text) {
+    panels[panel]->setText(text);
+    panels[panel]->setToolTip(text);
 }
 
 void TTandrel::setSyncNowAuftragEnabled(bool enabled) {
@@ -421,7 +427,7 @@ void TTandrel::setSyncNowAuftragEnabled(bool enabled) {
 // The long part of a hint goes to the first panel of the status bar.
 bool TTandrel::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
-        panels[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        setPanelText(0, static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);

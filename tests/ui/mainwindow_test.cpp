@@ -65,6 +65,8 @@ public:
 
 namespace {
 
+const QString kNoTrayHint = "Kein Infobereich: minimiert statt verborgen";
+
 std::string pairSection(int n, const std::string& keys) {
     return "[Vorgang " + std::to_string(n) + "]\nHerkunft=/quelle/" + std::to_string(n) +
            "\nZiel=/ziel/" + std::to_string(n) + "\n" + keys;
@@ -416,10 +418,13 @@ private slots:
             QVERIFY(p.logged("Kein Infobereich: Fenster wird minimiert statt verborgen"));
             p.window().StartenClick();
             QVERIFY2(!p.window().isMinimized(), name);
+            QCOMPARE(p.window().panels[0]->text(), kNoTrayHint);
         }
         Program boot("", true, false);
         QVERIFY(boot.window().isVisible() && boot.window().isMinimized());
         QCOMPARE(boot.core().windowState(), 0);
+        QCOMPARE(boot.window().panels[0]->text(), kNoTrayHint);
+        QCOMPARE(boot.window().panels[0]->toolTip(), kNoTrayHint);  // cut at the narrowest
     }
 
     void exitQuestionAnsweredBothWays() {

@@ -286,6 +286,13 @@ void TTandrel::buildMainMenu() {
 
     Extras = menuBar()->addMenu("&Extras");
     QMenu* extras = Extras;
+    // The tray menu's first command, here too: a keyboard or screen-reader user cannot reach
+    // the tray.
+    QAction* syncAll = extras->addAction("&Alles synchronisieren", this, [this] {
+        if (core_) core_->SyncNowAllClick();
+    });
+    setHint(syncAll, "Alles synchronisieren|Alle Vorgänge synchronisieren");
+    syncAll->setProperty("helpContext", 204);
     Vorgang1 = extras->addAction("&Vorgang bearbeiten", this, &TTandrel::EditAuftragClick);
     setHint(Vorgang1, "Vorgang editieren|Vorgang im Editor aufrufen");
     Vorgang1->setProperty("helpContext", 203);
@@ -310,8 +317,13 @@ void TTandrel::buildMainMenu() {
     about->setProperty("helpContext", 13);
 }
 
+// Each command here is also in the main window, which a keyboard reaches: the menus hold
+// "Alles synchronisieren", "Vorgang bearbeiten", "Schließen" and "Beenden"; starting the
+// program again shows the running one, as "Zeigen" does.
 void TTandrel::buildIconMenu() {
     IconMenu = new QMenu(this);
+    IconMenu->setTitle("Tandrel");
+    IconMenu->setAccessibleName("Tandrel Hintergrund");
     IconMenu->addAction("&Alles synchronisieren", this, [this] {
         if (core_) core_->SyncNowAllClick();
     });
@@ -399,7 +411,13 @@ int TTandrel::anzeigeRow() const {
 }
 
 void TTandrel::setStatusText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 4) panels[panel]->setText(QString::fromStdString(text));
+    if (panel >= 0 && panel < 4) setPanelText(panel, QString::fromStdString(text));
+}
+
+// The first panel is narrow at the designed size; its tool tip holds the whole text.
+void TTandrel::setPanelText(int panel, const QString& text) {
+    panels[panel]->setText(text);
+    panels[panel]->setToolTip(text);
 }
 
 void TTandrel::setSyncNowAuftragEnabled(bool enabled) {
@@ -409,7 +427,7 @@ void TTandrel::setSyncNowAuftragEnabled(bool enabled) {
 // The long part of a hint goes to the first panel of the status bar.
 bool TTandrel::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
-        panels[0]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        setPanelText(0, static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);

@@ -143,6 +143,7 @@ private:
     void applySavedGeometry();
     bool exitQuestion();
     int menuHeight() const;
+    void setPanelText(int panel, const QString& text);
     void minimiseInsteadOfHiding();
     void describePair(const TVergleichThread& pair);
 

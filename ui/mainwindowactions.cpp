@@ -45,11 +45,13 @@ void TTandrel::StartenClick() {
 }
 
 // Where the desktop has no tray a hidden window could not be brought back: every way of
-// hiding it minimises it instead, and it stays in the taskbar.
+// hiding it minimises it instead, and it stays in the taskbar. The status bar tells why, for
+// when the user brings it back.
 void TTandrel::minimiseInsteadOfHiding() {
     if (!minimiseLogged_)
         log_.MainLog(1, "Haupt:  Kein Infobereich: Fenster wird minimiert statt verborgen");
     minimiseLogged_ = true;
+    setPanelText(0, "Kein Infobereich: minimiert statt verborgen");
     if (core_) core_->windowShown();
     showMinimized();
 }

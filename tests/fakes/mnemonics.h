@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStringList>
@@ -25,13 +26,31 @@ inline QChar mnemonicOf(const QString& text) {
     return {};
 }
 
+// The letters more than one of the captions claims, each with the captions that share it.
+inline QStringList sharedLetters(const QStringList& captions) {
+    QMap<QChar, QStringList> owners;
+    for (const QString& text : captions)
+        if (const QChar letter = mnemonicOf(text); !letter.isNull()) owners[letter] << text;
+    QStringList shared;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it.value().size() > 1) shared << QString(it.key()) + ": " + it.value().join(" | ");
+    return shared;
+}
+
+// Letters that more than one item of the menu claims, hidden items included (they show when
+// what they need is there): pressing such a letter only moves between the items.
+inline QStringList sharedMnemonics(const QMenu& menu) {
+    QStringList captions;
+    for (const QAction* action : menu.actions())
+        if (!action->isSeparator()) captions << action->text();
+    return sharedLetters(captions);
+}
+
 // Alt+letter keys that belong to more than one control the window shows, each with the
 // captions that share it. Buttons, labels with a buddy, group boxes and the menu bar count.
 inline QStringList sharedMnemonics(QWidget* window) {
-    QMap<QChar, QStringList> owners;
-    const auto note = [&](const QString& text) {
-        if (const QChar letter = mnemonicOf(text); !letter.isNull()) owners[letter] << text;
-    };
+    QStringList captions;
+    const auto note = [&](const QString& text) { captions << text; };
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window)) continue;
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) note(button->text());
@@ -41,10 +60,7 @@ inline QStringList sharedMnemonics(QWidget* window) {
         if (auto* bar = qobject_cast<QMenuBar*>(widget))
             for (const QAction* action : bar->actions()) note(action->text());
     }
-    QStringList shared;
-    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
-        if (it.value().size() > 1) shared << QString(it.key()) + ": " + it.value().join(" | ");
-    return shared;
+    return sharedLetters(captions);
 }
 
 // Buttons a screen reader could only call "button": no text that says what they do (a

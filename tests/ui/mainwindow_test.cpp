@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -64,6 +65,8 @@ public:
 
 namespace {
 
+const QString kNoTrayHint = "Kein Infobereich: minimiert statt verborgen";
+
 std::string pairSection(int n, const std::string& keys) {
     return "[Vorgang " + std::to_string(n) + "]\nHerkunft=/quelle/" + std::to_string(n) +
            "\nZiel=/ziel/" + std::to_string(n) + "\n" + keys;
@@ -90,6 +93,18 @@ void pointAt(QTableView& grid, int row) {
 // As a click on the row does.
 void select(QTableView& grid, int row) {
     grid.setCurrentIndex(grid.model()->index(row, 0));
+}
+
+QAction* itemOf(const QList<QAction*>& actions, const QString& caption) {
+    for (QAction* action : actions)
+        if (action->text().remove('&') == caption) return action;
+    return nullptr;
+}
+
+// An item of the main menu by the captions of its menu and itself, without the '&'.
+QAction* menuItem(TTandrel& window, const QString& menu, const QString& item) {
+    const QAction* top = itemOf(window.menuBar()->actions(), menu);
+    return top && top->menu() ? itemOf(top->menu()->actions(), item) : nullptr;
 }
 
 }  // namespace
@@ -287,7 +302,90 @@ private slots:
         QCOMPARE(texts, QStringList({"&Alles synchronisieren", "&Bearbeiten", "-", "&Zeigen",
                                      "&Schließen", "Be&enden"}));
         QCOMPARE(p.window().Bearbeiten1->isVisible(), p.window().editorPresent());
+        QCOMPARE(p.window().Vorgang1->isVisible(), p.window().editorPresent());
         QCOMPARE(p.window().trayIcon->toolTip(), QString("Tandrel Hintergrund"));
+    }
+
+    // The tray is out of reach of a keyboard and a screen reader: each of its commands has
+    // a way from the main window that does the same, a menu item or, for "Zeigen", a second
+    // start of the program.
+    void everyTrayCommandHasAWayFromTheMainWindow() {
+        struct Command {
+            QString trayItem;
+            QString menu, menuItem;  // none: a second start
+            std::function<void(Program&)> before;
+            std::function<bool(Program&)> done;
+        };
+        const auto nothing = [](Program&) {};
+        const Command commands[] = {
+            {"Alles synchronisieren", "Extras", "Alles synchronisieren", nothing,
+             [](Program& p) { return p.logged("Haupt:  Alle Vorgänge starten"); }},
+            // Hidden, and so disabled, while the editor is missing; shown here to be used.
+            {"Bearbeiten", "Extras", "Vorgang bearbeiten",
+             [](Program& p) {
+                 p.window().Bearbeiten1->setVisible(true);
+                 p.window().Vorgang1->setVisible(true);
+             },
+             [](Program& p) { return p.logged("Haupt: Editieren aufgerufen"); }},
+            {"Zeigen", "", "", [](Program& p) { p.window().SchliessenClick(); },
+             [](Program& p) { return p.window().isVisible(); }},
+            {"Schließen", "Datei", "Schließen", [](Program& p) { p.window().show(); },
+             [](Program& p) { return p.window().isHidden(); }},
+            {"Beenden", "Datei", "Beenden", nothing, [](Program& p) { return p.questions == 1; }},
+        };
+        for (const Command& c : commands) {
+            Program tray;
+            c.before(tray);
+            QAction* item = itemOf(tray.window().IconMenu->actions(), c.trayItem);
+            QVERIFY2(item, qPrintable(c.trayItem));
+            QVERIFY2(!c.done(tray), qPrintable(c.trayItem));
+            item->trigger();
+            QVERIFY2(c.done(tray), qPrintable(c.trayItem));
+
+            Program window;
+            c.before(window);
+            if (c.menu.isEmpty()) {
+                const QString folder = QString::fromStdString(window.dir.path());
+                SingleInstance instance;
+                QVERIFY(instance.acquire(folder));
+                window.program.listenTo(instance);
+                QVERIFY(sendToRunningProgram(folder, "zeigen"));
+                QTRY_VERIFY2(c.done(window), qPrintable(c.trayItem));
+                continue;
+            }
+            QAction* counterpart = menuItem(window.window(), c.menu, c.menuItem);
+            QVERIFY2(counterpart, qPrintable(c.menuItem));
+            counterpart->trigger();
+            QVERIFY2(c.done(window), qPrintable(c.menuItem));
+        }
+    }
+
+    // A screen reader names the tray menu and reads each item's caption; within each menu a
+    // letter selects one item. The menus' own captions give Datei's "&Speichern" and
+    // "&Schließen" one letter: pressing it moves between the two, Enter chooses.
+    void menusAreNamedWithLettersOfTheirOwn() {
+        Program p;
+        QAccessibleInterface* tray = QAccessible::queryAccessibleInterface(p.window().IconMenu);
+        QVERIFY(tray);
+        QCOMPARE(tray->text(QAccessible::Name), QString("Tandrel Hintergrund"));
+        QStringList names, letters;
+        for (int i = 0; i < tray->childCount(); ++i) {
+            names << tray->child(i)->text(QAccessible::Name);
+            letters << tray->child(i)->text(QAccessible::Accelerator);
+        }
+        QCOMPARE(names, QStringList({"Alles synchronisieren", "Bearbeiten", "", "Zeigen",
+                                     "Schließen", "Beenden"}));
+        QCOMPARE(letters, QStringList({"Alt+A", "Alt+B", "", "Alt+Z", "Alt+S", "Alt+e"}));
+        QCOMPARE(test::sharedMnemonics(*p.window().IconMenu), QStringList());
+
+        const std::pair<QString, QStringList> menus[] = {
+            {"Datei", {"s: &Speichern | &Schließen"}}, {"Extras", {}}, {"Hilfe", {}}};
+        for (const auto& [caption, shared] : menus) {
+            const QAction* menu = itemOf(p.window().menuBar()->actions(), caption);
+            QVERIFY2(menu && menu->menu(), qPrintable(caption));
+            QCOMPARE(test::sharedMnemonics(*menu->menu()), shared);
+        }
+        QCOMPARE(test::sharedMnemonics(&p.window()), QStringList());
     }
 
     void closeHidesAndShowBringsBack() {
@@ -295,6 +393,7 @@ private slots:
         p.window().move(300, 200);
         p.window().close();
         QVERIFY(p.window().isHidden());
+        QVERIFY(p.window().panels[0]->text().isEmpty());
         QVERIFY(p.quits.empty());
         p.window().StartenClick();
         QVERIFY(p.window().isVisible());
@@ -319,10 +418,13 @@ private slots:
             QVERIFY(p.logged("Kein Infobereich: Fenster wird minimiert statt verborgen"));
             p.window().StartenClick();
             QVERIFY2(!p.window().isMinimized(), name);
+            QCOMPARE(p.window().panels[0]->text(), kNoTrayHint);
         }
         Program boot("", true, false);
         QVERIFY(boot.window().isVisible() && boot.window().isMinimized());
         QCOMPARE(boot.core().windowState(), 0);
+        QCOMPARE(boot.window().panels[0]->text(), kNoTrayHint);
+        QCOMPARE(boot.window().panels[0]->toolTip(), kNoTrayHint);  // cut at the narrowest
     }
 
     void exitQuestionAnsweredBothWays() {

@@ -11,6 +11,7 @@ void shootMainWindow(const QString& dir);
 void shootWindows(const QString& dir);
 void shootStatusAndSettings(const QString& dir);
 void shootEditor(const QString& dir);
+void shootQtTexts(const QString& dir);
 }  // namespace tandrel
 
 int main(int argc, char** argv) {
@@ -21,11 +22,13 @@ int main(int argc, char** argv) {
         std::cerr << "Aufruf: tandrel_screenshots ORDNER\n";
         return 2;
     }
-    const QString dir = QString::fromLocal8Bit(argv[1]);
+    // Absolute: a picture of the open dialog moves the current folder.
+    const QString dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(dir);
     tandrel::shootMainWindow(dir);
     tandrel::shootWindows(dir);
     tandrel::shootStatusAndSettings(dir);
     tandrel::shootEditor(dir);
+    tandrel::shootQtTexts(dir);
     return 0;
 }

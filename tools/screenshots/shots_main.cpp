@@ -51,13 +51,8 @@ void pointAtRow(QTableView& grid, int row) {
     QTest::mouseMove(grid.viewport(), cell.center());
 }
 
-}  // namespace
-
-// The main window with a loaded job file: the first pair described as selected, then the
-// status panel describing the pair under the mouse pointer.
-void shootMainWindow(const QString& dir) {
-    shots::ProgramFolder folder;
-    folder.write("Main.sda", "[Allgemein]\nLLev=1\n");
+// Settings naming two start files: the demo job file and an empty one.
+void writeDemoProgram(const shots::ProgramFolder& folder) {
     for (const char* sub :
          {"Dokumente/x", "Sicherung/Dokumente/x", "Fotos/2026/x", "Archiv/Fotos/x"})
         folder.write(sub, "");
@@ -65,19 +60,51 @@ void shootMainWindow(const QString& dir) {
     folder.write("Vorgaenge/Musik.kvd", "[Allgemein]\nAnzahl=0\nVersion=2\n");
     folder.write("Main.sda", "[Allgemein]\nLLev=1\n[Start]\nAnzahl=2\nVorgang 1 Datei=" + job +
                                  "\nVorgang 2 Datei=" + folder.path() + "Vorgaenge/Musik.kvd\n");
+}
 
+// On a desktop without a tray "Schließen" minimises the window; brought back from the
+// taskbar, its status bar says why.
+void shootWithoutTray(const QString& dir) {
+    shots::ProgramFolder folder;
+    writeDemoProgram(folder);
     SystemClock clock;
     QuietDialogs dialogs;
     NoStartScreen startScreen;
     NoShutdown shutdown;
     DesktopProgram program(clock, {dialogs, startScreen, shutdown, nullptr, shutdown});
-    program.start(false);
     TTandrel& window = program.window();
+    window.trayAvailable = [] { return false; };
+    program.start(false);
     window.resize(560, 420);
-    shots::grab(window, dir, "hauptfenster");
-    pointAtRow(*window.Anzeige, 1);
-    shots::grab(window, dir, "hauptfenster-status");
+    window.SchliessenClick();
+    window.showNormal();
+    shots::grab(window, dir, "hauptfenster-ohne-infobereich");
     window.hide();
+}
+
+}  // namespace
+
+// The main window with a loaded job file: the first pair described as selected, then the
+// status panel describing the pair under the mouse pointer; then the window on a desktop
+// without a tray.
+void shootMainWindow(const QString& dir) {
+    {
+        shots::ProgramFolder folder;
+        writeDemoProgram(folder);
+        SystemClock clock;
+        QuietDialogs dialogs;
+        NoStartScreen startScreen;
+        NoShutdown shutdown;
+        DesktopProgram program(clock, {dialogs, startScreen, shutdown, nullptr, shutdown});
+        program.start(false);
+        TTandrel& window = program.window();
+        window.resize(560, 420);
+        shots::grab(window, dir, "hauptfenster");
+        pointAtRow(*window.Anzeige, 1);
+        shots::grab(window, dir, "hauptfenster-status");
+        window.hide();
+    }
+    shootWithoutTray(dir);
 }
 
 }  // namespace tandrel

@@ -11,6 +11,7 @@
 #include "support/logwriter.h"
 #include "support/quietdialogs.h"
 #include "support/systemclock.h"
+#include "tools/screenshots/shots.h"
 #include "ui/einstellungen.h"
 #include "ui/statusfenster.h"
 
@@ -39,11 +40,12 @@ void writeFixtures(const QString& folder) {
     writeText(folder + "/Main.log", log);
 }
 
+// Each page once it is drawn; the status window reads the log on a thread of its own.
 void grabPages(QWidget& window, QTabWidget& pages, const QString& dir, const QString& stem,
                const QStringList& names) {
     for (int i = 0; i < pages.count(); ++i) {
         pages.setCurrentIndex(i);
-        window.grab().save(dir + "/" + stem + "_" + names[i] + ".png");
+        tandrel::shots::grab(window, dir, stem + "_" + names[i]);
     }
 }
 

@@ -240,7 +240,9 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     if (error != 0) return copyError(kCopy, Von, Nach, error);
     if (to.lastWriteLost()) log(1, "]: Nach der Kopie Datum nicht gesetzt: " + Nach);
     destination.replaced();
-    copiedStamp_ = placedStamp(Nach, written);
+    copiedStamp_ = to.placedByRename() ? placedStamp(Nach, written)
+                                       : fileStamp(EntryType::File, written.st_size,
+                                                   written.st_mtim, written.st_ino);
     return KopieErgebnis::Kopiert;
 }
 

@@ -282,12 +282,13 @@ int CopyTarget::place(bool onlyNew) {
             return errno;
     }
     tempName_.clear();
+    placedByRename_ = true;
     // With the access time given too: some user-space file systems ignore a time that comes
     // without it (fusefat).
     timespec times[2] = {{0, 0}, lastWrite_};
     clock_gettime(CLOCK_REALTIME, &times[0]);
-    lastWriteLost_ = keepsLastWrite_ &&
-                     utimensat(folder_.fd(), name_.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0;
+    lastWriteLost_ =
+        keepsLastWrite_ && utimensat(folder_.fd(), name_.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0;
     return 0;
 }
 

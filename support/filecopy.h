@@ -68,6 +68,9 @@ public:
         keepsLastWrite_ = true;
     }
     bool lastWriteLost() const { return lastWriteLost_; }
+    // Whether the file took its name by a rename after its close, where its file system may
+    // have changed its time on the way.
+    bool placedByRename() const { return placedByRename_; }
 
 private:
     int createNamed(mode_t mode);
@@ -85,6 +88,7 @@ private:
     timespec lastWrite_{};
     bool keepsLastWrite_ = false;
     bool lastWriteLost_ = false;
+    bool placedByRename_ = false;
 };
 // The same for a link that points at target, made in the open folder of its destination.
 int createLinkTemp(int folder, const std::string& target, std::string& tempName);

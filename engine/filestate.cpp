@@ -15,8 +15,6 @@
 namespace tandrel {
 namespace {
 
-constexpr int64_t kSecond = 1000000000;
-
 template <typename T>
 void mix(Fnv& h, const T& value) {
     h.add(reinterpret_cast<const char*>(&value), sizeof value);

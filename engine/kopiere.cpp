@@ -104,7 +104,7 @@ bool changedSinceChecked(RootedFolders& files, const std::string& Nach,
 
 bool onUserSpaceFileSystem(int folder) {
     struct statfs fs {};
-    return fstatfs(folder, &fs) != 0 || fs.f_type == 0x65735546;  // FUSE
+    return fstatfs(folder, &fs) != 0 || fs.f_type == kFuseType;
 }
 
 }  // namespace
@@ -240,18 +240,18 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     if (error != 0) return copyError(kCopy, Von, Nach, error);
     if (to.lastWriteLost()) log(1, "]: Nach der Kopie Datum nicht gesetzt: " + Nach);
     destination.replaced();
-    copiedStamp_ = to.placedByRename() ? placedStamp(Nach, written)
-                                       : fileStamp(EntryType::File, written.st_size,
-                                                   written.st_mtim, written.st_ino);
+    copiedStamp_ = placedStamp(Nach, written, to.placedByRename());
     return KopieErgebnis::Kopiert;
 }
 
-// What the copy is as its file system shows it once placed: FAT keeps times to 2 s in local
-// time, and a user-space file system may set them only at the close. Where the name leads to
-// another file by now, what was written.
-uint64_t Vergleiche::placedStamp(const std::string& Nach, const struct stat& written) {
+// What the copy is as its file system shows it once placed: a copy renamed into place after
+// its close may have had its time changed on the way (FAT keeps 2 s in local time, a
+// user-space file system may set it at the close); one linked into place is what was written.
+// Where the name leads to another file by now, what was written.
+uint64_t Vergleiche::placedStamp(const std::string& Nach, const struct stat& written,
+                                 bool renamed) {
     FileInfo placed;
-    if (files_.stat(Nach, placed) == PathState::Exists && placed.inode == written.st_ino)
+    if (renamed && files_.stat(Nach, placed) == PathState::Exists && placed.inode == written.st_ino)
         return fileStamp(placed);
     return fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);
 }

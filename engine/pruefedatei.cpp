@@ -224,7 +224,6 @@ bool Vergleiche::sameVersion(const FileCheck& c) const {
 // from summer time. Only the bytes can tell, so callers compare them.
 bool Vergleiche::hoursApart(const FileCheck& c) const {
     constexpr int64_t kHour = 3600;
-    constexpr int64_t kSecond = 1000000000;
     if (resolution_ < 2 * kSecond || c.source.missing() || c.target.missing() ||
         c.source.size != c.target.size)
         return false;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/filestate.h"
 #include "engine/memorybytes.h"
 #include "support/mounttable.h"
 
@@ -260,8 +261,6 @@ int saveRunMemory(const std::string& path, const RunMemory& memory) {
 
 namespace {
 
-constexpr int64_t kFuse = 0x65735546;
-
 // What a FUSE daemon names its mount by: a device ("/dev/sdb1"), a remote folder
 // ("user@host:/folder"), an image. A bare program name ("fusefat") names no drive, except for
 // smbnetfs, whose folders are the network's hosts and shares themselves.
@@ -290,7 +289,7 @@ uint64_t fileSystemId(const std::string& folder) {
     MountEntry mount;
     if (named[0] != 0 || named[1] != 0) {
         h.add(reinterpret_cast<const char*>(named), sizeof named);
-    } else if (type == kFuse && mountOf(folder, mount) && namesItsDrive(mount)) {
+    } else if (type == kFuseType && mountOf(folder, mount) && namesItsDrive(mount)) {
         for (const std::string* part : {&mount.fstype, &mount.source, &mount.root})
             h.add(part->data(), part->size() + 1);
     } else {

@@ -350,7 +350,7 @@ private:
     KopieErgebnis copyError(int kind, const std::string& Von, const std::string& Nach, int error);
     KopieErgebnis destinationChanged(const std::string& Nach);
     KopieErgebnis refusedPlace(const std::string& Nach);
-    uint64_t placedStamp(const std::string& Nach, const struct stat& written);
+    uint64_t placedStamp(const std::string& Nach, const struct stat& written, bool renamed);
     bool listedByName(const std::string& path);
     void tally(KopieErgebnis result, const std::string& Nach);
     std::string directionOf(const std::string& Nach) const;

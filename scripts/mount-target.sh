@@ -172,15 +172,21 @@ mount_rclone() {
     wait_for mounted "$folder" || exit 1
 }
 
+# The image of a disk or stick, made once and kept across stop, detach and mounting again.
+make_image() {
+    local size=$1
+    shift
+    [ -f "$state/image" ] && return
+    truncate -s "$size" "$state/image"
+    "$@" "$state/image" >/dev/null 2>&1
+}
+
 mount_image() {
     local type=$1 options=$2
     need "mkfs.$type"
     drop_broken "$folder"
     mounted "$folder" && return
-    if [ ! -f "$state/image" ]; then
-        truncate -s 320M "$state/image"
-        "mkfs.$type" -q "$state/image" >/dev/null 2>&1 || "mkfs.$type" "$state/image" >/dev/null
-    fi
+    make_image 320M "mkfs.$type" -q
     mkdir -p "$folder"
     mount -o "loop,$options" "$state/image" "$folder" 2>/dev/null || exit 77
 }
@@ -190,10 +196,7 @@ mount_exfat() {
     [ -e /dev/fuse ] || exit 77
     drop_broken "$folder"
     mounted "$folder" && return
-    if [ ! -f "$state/image" ]; then
-        truncate -s 64M "$state/image"
-        mkfs.exfat "$state/image" >/dev/null
-    fi
+    make_image 64M mkfs.exfat
     local device
     device=$(losetup -f --show "$state/image" 2>/dev/null) || exit 77
     echo "$device" >"$state/loop"
@@ -207,10 +210,7 @@ mount_fat32() {
     [ -e /dev/fuse ] || exit 77
     drop_broken "$folder"
     mounted "$folder" && return
-    if [ ! -f "$state/image" ]; then
-        truncate -s 64M "$state/image"
-        mkfs.vfat -F 32 "$state/image" >/dev/null
-    fi
+    make_image 64M mkfs.vfat -F 32
     mkdir -p "$folder"
     fusefat -o "rw+,fsname=$state/image" "$state/image" "$folder" >/dev/null 2>&1 || exit 77
     pgrep -n -f "fusefat .*$state/image" >"$state/daemon.pid" || true

@@ -59,6 +59,18 @@ const char* knownGap(const std::string& kind) {
     return nullptr;
 }
 
+bool isCopyTemp(const std::string& relative) {
+    return isCopyTempName(fs::path(relative).filename().string());
+}
+
+// Every entry of part stands in whole, with the same content.
+void expectWithin(const Tree& part, const Tree& whole) {
+    for (const auto& [name, content] : part) {
+        const auto there = whole.find(name);
+        EXPECT_TRUE(there != whole.end() && there->second == content) << name;
+    }
+}
+
 int64_t actions(const RunResult& r) {
     return r.Ergebnis.kopiert + r.Ergebnis.geloescht + r.Ergebnis.offen + r.Ergebnis.fehler +
            r.Ergebnis.verweigert;
@@ -210,15 +222,13 @@ TEST_P(TargetTest, AfterARunKilledWhileCopyingNoFileIsTornAndTheNextRunConverges
     };
     EXPECT_EQ(runInChild([&] { return first(p).ended ? 0 : 1; }), -1);  // killed
     context.beforeChange = nullptr;
-    for (const auto& [name, content] : tree(nach())) {
-        if (content == "<dir>" || isCopyTempName(fs::path(name).filename().string())) continue;
-        EXPECT_EQ(content, original[name]) << name;
-    }
+    Tree placed = tree(nach());
+    std::erase_if(placed, [](const auto& entry) { return isCopyTemp(entry.first); });
+    expectWithin(placed, original);
 
     const RunResult r = first(p);
     EXPECT_EQ(r.Ergebnis.fehler, 0);
-    for (const auto& [name, content] : tree(nach()))
-        EXPECT_FALSE(isCopyTempName(fs::path(name).filename().string())) << name;
+    for (const auto& [name, content] : tree(nach())) EXPECT_FALSE(isCopyTemp(name)) << name;
     EXPECT_EQ(tree(nach()), tree(von()));
     expectQuiet(p, r);
 }
@@ -338,10 +348,7 @@ TEST_P(TargetTest, ATargetLostDuringTheRunDeletesNothingAndConvergesOnceBack) {
     const RunResult r3 = next(p, r2);
     EXPECT_EQ(r3.Ergebnis.fehler, 0) << told();
     const Tree after = tree(von());
-    for (const auto& [name, content] : source) {
-        const auto kept = after.find(name);
-        EXPECT_TRUE(kept != after.end() && kept->second == content) << name;
-    }
+    expectWithin(source, after);
     EXPECT_EQ(tree(nach()), after);
     expectQuiet(p, r3);
 }

@@ -5,8 +5,6 @@
 namespace tandrel {
 namespace {
 
-constexpr int64_t kSecond = 1000000000;
-
 // A version and its copy on a file system with a coarser step agree; an edit does not.
 TEST(TimeStepTest, TwoTimesAreOneWhenOneAtTheCoarserStep) {
     struct Case {

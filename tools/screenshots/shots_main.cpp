@@ -62,19 +62,28 @@ void writeDemoProgram(const shots::ProgramFolder& folder) {
                                  "\nVorgang 2 Datei=" + folder.path() + "Vorgaenge/Musik.kvd\n");
 }
 
-// On a desktop without a tray "Schließen" minimises the window; brought back from the
-// taskbar, its status bar says why.
-void shootWithoutTray(const QString& dir) {
-    shots::ProgramFolder folder;
-    writeDemoProgram(folder);
+// The demo program's folder, written before the program is made.
+struct DemoFolder : shots::ProgramFolder {
+    DemoFolder() { writeDemoProgram(*this); }
+};
+
+// The demo program, with what it needs from outside kept quiet.
+struct DemoProgram {
+    DemoFolder folder;
     SystemClock clock;
     QuietDialogs dialogs;
     NoStartScreen startScreen;
     NoShutdown shutdown;
-    DesktopProgram program(clock, {dialogs, startScreen, shutdown, nullptr, shutdown});
-    TTandrel& window = program.window();
+    DesktopProgram program{clock, {dialogs, startScreen, shutdown, nullptr, shutdown}};
+};
+
+// On a desktop without a tray "Schließen" minimises the window; brought back from the
+// taskbar, its status bar says why.
+void shootWithoutTray(const QString& dir) {
+    DemoProgram demo;
+    TTandrel& window = demo.program.window();
     window.trayAvailable = [] { return false; };
-    program.start(false);
+    demo.program.start(false);
     window.resize(560, 420);
     window.SchliessenClick();
     window.showNormal();
@@ -89,15 +98,9 @@ void shootWithoutTray(const QString& dir) {
 // without a tray.
 void shootMainWindow(const QString& dir) {
     {
-        shots::ProgramFolder folder;
-        writeDemoProgram(folder);
-        SystemClock clock;
-        QuietDialogs dialogs;
-        NoStartScreen startScreen;
-        NoShutdown shutdown;
-        DesktopProgram program(clock, {dialogs, startScreen, shutdown, nullptr, shutdown});
-        program.start(false);
-        TTandrel& window = program.window();
+        DemoProgram demo;
+        demo.program.start(false);
+        TTandrel& window = demo.program.window();
         window.resize(560, 420);
         shots::grab(window, dir, "hauptfenster");
         pointAtRow(*window.Anzeige, 1);

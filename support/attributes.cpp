@@ -46,18 +46,42 @@ int valueOf(int fd, const char* name, std::vector<char>& value) {
     }
 }
 
+enum class Kept { All, AclsOnly, None };
+
+// Asked for one name rather than for the list: some user-space file systems stall on the list
+// and drop their connection (smbnetfs), others answer every such question with an error
+// (rclone), which says they keep none.
+Kept keptBy(int fd) {
+    if (fgetxattr(fd, "user.tandrel", nullptr, 0) >= 0 || errno == ENODATA) return Kept::All;
+    return errno == ENOTSUP ? Kept::AclsOnly : Kept::None;
+}
+
+// Where no user attributes are kept, only the ACLs can be there.
+void aclNames(std::vector<char>& names) {
+    static constexpr char kAcls[] = "system.posix_acl_access\0system.posix_acl_default";
+    names.assign(kAcls, kAcls + sizeof kAcls);
+}
+
 }  // namespace
 
 int copyAttributes(int from, int to) {
     std::vector<char> names;
-    if (const int error = namesOf(from, names); error != 0) return error;
+    switch (keptBy(from)) {
+        case Kept::None:
+            return 0;
+        case Kept::AclsOnly:
+            aclNames(names);
+            break;
+        case Kept::All:
+            if (const int error = namesOf(from, names); error != 0) return error;
+    }
     int first = 0;
     std::vector<char> value;
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
         const char* name = names.data() + at;
         if (!copied(name)) continue;
         int error = valueOf(from, name, value);
-        if (error == ENODATA) continue;  // removed since listed
+        if (error == ENODATA || error == ENOTSUP) continue;  // removed since listed, or none kept
         if (error == 0 && fsetxattr(to, name, value.data(), value.size(), 0) != 0) error = errno;
         if (first == 0) first = error;
     }

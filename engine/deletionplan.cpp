@@ -120,7 +120,7 @@ int64_t Vergleiche::takeContents(const std::string& folder, const std::string& b
     listOf(folder, entries);
     int64_t files = 0;
     for (const FileInfo& E : entries) {
-        if (isCopyTempName(E.name)) continue;
+        if (isTransientName(E.name)) continue;
         const std::string path = below + E.name;
         contents[pathHash(path)] = entryStamp(E);
         if (E.type == EntryType::Folder)
@@ -149,7 +149,7 @@ bool Vergleiche::usedBelow(const std::string& folder, bool fromSource) const {
     std::vector<FileInfo> entries;
     if (listOf(folder, entries) != 0) return true;
     for (const FileInfo& E : entries) {
-        if (isCopyTempName(E.name)) continue;
+        if (isTransientName(E.name)) continue;
         const std::string path = folder + "/" + E.name;
         if (E.statError != 0) return true;
         if (E.type == EntryType::Folder) {

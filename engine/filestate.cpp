@@ -140,7 +140,7 @@ bool holdsEntries(FileHandle folder) {
     bool holds = false;
     const int error =
         visitNames(std::move(folder), [&](int dirFd, const char* name, unsigned char type) {
-            if (isCopyTempName(name)) return true;
+            if (isTransientName(name)) return true;
             const bool desktops = std::strcmp(name, "lost+found") == 0 ||
                                   std::strncmp(name, ".Trash-", 7) == 0 ||
                                   std::strcmp(name, ".Trash") == 0;

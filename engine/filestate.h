@@ -10,8 +10,6 @@
 namespace tandrel {
 
 constexpr int64_t kSecond = 1000000000;  // in nanoseconds
-// What statfs says of every FUSE mount, whichever program serves it.
-constexpr int64_t kFuseType = 0x65735546;
 
 // What a file is, as one number: its kind, size, exact last-write time and inode. Two looks
 // at a file give the same stamp unless it was written, replaced or touched in between. Never

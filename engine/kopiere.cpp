@@ -8,6 +8,8 @@
 #include "engine/vergleiche.h"
 #include "support/attributes.h"
 #include "support/filecopy.h"
+#include "support/mounttable.h"
+#include "support/windowsnames.h"
 
 namespace tandrel {
 namespace {
@@ -174,6 +176,22 @@ bool Vergleiche::listedByName(const std::string& path) {
     return listed || error != 0;
 }
 
+// A name the destination cannot hold fails on its own, before anything is written there:
+// some file systems refuse it, others shorten it into another file's name or drop their
+// connection over it.
+bool Vergleiche::nameRefused(const std::string& path, const char* action) {
+    const bool toTarget = isBelow(path, NachDir_);
+    if (!toTarget && !isBelow(path, VonDir_)) return false;
+    if (!windowsNames_[toTarget ? 1 : 0]) return false;
+    if (holdsWindowsName(std::string_view(path).substr(path.rfind('/') + 1))) return false;
+    log(1,
+        "]: Nicht angelegt, Name im Ziel nicht möglich (dort nicht erlaubt: \\ : * ? \" < > | "
+        "und Punkt oder Leerzeichen am Ende): " +
+            path);
+    failed(directionOf(path), action, path, "Name im Ziel nicht möglich");
+    return true;
+}
+
 std::string Vergleiche::directionOf(const std::string& Nach) const {
     if (isBelow(Nach, NachDir_)) return "Herkunft -> Ziel";
     if (isBelow(Nach, VonDir_)) return "Ziel -> Herkunft";
@@ -183,6 +201,7 @@ std::string Vergleiche::directionOf(const std::string& Nach) const {
 KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,
                                    const Age* nachAge) {
     moment(RunMoment::Copy, Nach);
+    if (nameRefused(Nach, "kopieren")) return KopieErgebnis::Fehler;
     DestinationRights destination(files_);
     const bool destinationIsFolder = prepareDestination(files_, Nach, nachAge, destination);
     FileHandle from;
@@ -251,9 +270,19 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
 uint64_t Vergleiche::placedStamp(const std::string& Nach, const struct stat& written,
                                  bool renamed) {
     FileInfo placed;
-    if (renamed && files_.stat(Nach, placed) == PathState::Exists && placed.inode == written.st_ino)
+    if (renamed && files_.stat(Nach, placed) == PathState::Exists &&
+        (placed.inode == written.st_ino || numbersByName(Nach, placed, written)))
         return fileStamp(placed);
     return fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);
+}
+
+// Some user-space file systems number a file by its name (rclone), so a rename gives it
+// another number: there the file of the same size under the name is taken for the copy.
+bool Vergleiche::numbersByName(const std::string& Nach, const FileInfo& placed,
+                               const struct stat& written) {
+    RootedFolders::Place at;
+    return placed.type == EntryType::File && placed.size == written.st_size &&
+           files_.placeOf(Nach, at) == 0 && onUserSpaceFileSystem(at.folder);
 }
 
 // A link is copied as a link, with its own time; what it points at is never read.

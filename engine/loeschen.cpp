@@ -150,7 +150,7 @@ void Vergleiche::reportAppeared(const std::string& folder, const std::vector<Fil
     std::vector<FileInfo> now;
     listOf(folder, now);
     for (const FileInfo& E : now)
-        if (!known.count(E.name) && !isCopyTempName(E.name)) keptAsNewer(folder + E.name);
+        if (!known.count(E.name) && !isTransientName(E.name)) keptAsNewer(folder + E.name);
 }
 
 // Counted as a failure, so that the run does not end as complete while a folder it was to
@@ -164,6 +164,7 @@ void Vergleiche::keptAsNewer(const std::string& path) {
 void Vergleiche::removeEntry(const FileInfo& E, const std::string& path,
                              const FolderContents& checked, const std::string& below) {
     if (isCopyTempName(E.name)) return removeStaleTemp(path);
+    if (isNfsPlaceholderName(E.name)) return placeholder(path);  // its folder stays, not empty
     if (E.statError != 0) return passOver(path, E.statError);
     const auto known = checked.find(pathHash(below + E.name));
     if (known == checked.end() || known->second != entryStamp(E)) return keptAsNewer(path);

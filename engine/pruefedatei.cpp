@@ -171,12 +171,18 @@ void Vergleiche::byClock(const FileCheck& c) {
 void Vergleiche::copyOver(const FileCheck& c, bool fromSource, const char* reason,
                           const std::string& why) {
     because(reason);
-    if (fromSource)
-        copyKept(c, true, Kopiere(c.SP, c.TP, c.source.size, &c.target));
-    else
-        copyKept(c, false, Kopiere(c.TP, c.SP, c.target.size, &c.source));
-    say(2, "]: Kopiert: ", c.E.name, " aus Verzeichnis ", fromSource ? c.Von : c.Nach);
+    const KopieErgebnis result = fromSource ? Kopiere(c.SP, c.TP, c.source.size, &c.target)
+                                            : Kopiere(c.TP, c.SP, c.target.size, &c.source);
+    copyKept(c, fromSource, result);
+    if (!sayCopied(c, fromSource, result)) return;
     log(7, why);
+}
+
+// A copy that failed, was stopped or found its files changed has said so already.
+bool Vergleiche::sayCopied(const FileCheck& c, bool fromSource, KopieErgebnis result) {
+    if (result != KopieErgebnis::Kopiert && result != KopieErgebnis::Abgelehnt) return false;
+    say(2, "]: Kopiert: ", c.E.name, " aus Verzeichnis ", fromSource ? c.Von : c.Nach);
+    return true;
 }
 
 // A file on one side only: deleted there, unless it was used since the last run or the last
@@ -189,11 +195,10 @@ void Vergleiche::oneSided(const FileCheck& c, bool fromSource, bool used, const 
         return planDeletion(c.E, c.TP, c.SP, false);
     }
     because(fromSource ? "neu in Herkunft" : "neu in Ziel");
-    if (fromSource)
-        copyKept(c, true, Kopiere(c.SP, c.TP, c.E.size, &c.target));
-    else
-        copyKept(c, false, Kopiere(c.TP, c.SP, c.E.size, &c.source));
-    say(2, "]: Kopiert: ", c.E.name, " aus Verzeichnis ", fromSource ? c.Von : c.Nach);
+    const KopieErgebnis result = fromSource ? Kopiere(c.SP, c.TP, c.E.size, &c.target)
+                                            : Kopiere(c.TP, c.SP, c.E.size, &c.source);
+    copyKept(c, fromSource, result);
+    if (!sayCopied(c, fromSource, result)) return;
     log(7,
         kept.empty() ? kZugriffNachSync + (fromSource ? c.Nach : c.Von) : kNichtGeloescht + kept);
 }

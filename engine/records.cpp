@@ -34,7 +34,7 @@ bool Vergleiche::changedBelow(const std::string& folder, bool fromSource) const 
     std::vector<FileInfo> entries;
     if (listOf(folder, entries) != 0) return true;
     for (const FileInfo& E : entries) {
-        if (isCopyTempName(E.name)) continue;
+        if (isTransientName(E.name)) continue;
         if (E.statError != 0) return true;
         if (E.type == EntryType::Folder) {
             if (changedBelow(folder + "/" + E.name, fromSource)) return true;

@@ -283,6 +283,7 @@ private:
                            int& error) const;
     void passOver(const std::string& path, int error);
     void leftover(const std::string& path);
+    void placeholder(const std::string& path);
     bool unreadableLevel(const std::string& folder, int error);
 
     // The file check (pruefedatei.cpp).
@@ -316,6 +317,7 @@ private:
     void zweiWege(const FileCheck& c);
     void byRecord(const FileCheck& c, const FileRecord& r);
     void byClock(const FileCheck& c);
+    bool sayCopied(const FileCheck& c, bool fromSource, KopieErgebnis result);
     void copyOver(const FileCheck& c, bool fromSource, const char* reason, const std::string& why);
     void oneSided(const FileCheck& c, bool fromSource, bool used, const std::string& kept);
     bool usedSince(const Age& age) const;
@@ -351,7 +353,9 @@ private:
     KopieErgebnis destinationChanged(const std::string& Nach);
     KopieErgebnis refusedPlace(const std::string& Nach);
     uint64_t placedStamp(const std::string& Nach, const struct stat& written, bool renamed);
+    bool numbersByName(const std::string& Nach, const FileInfo& placed, const struct stat& written);
     bool listedByName(const std::string& path);
+    bool nameRefused(const std::string& path, const char* action);
     void tally(KopieErgebnis result, const std::string& Nach);
     std::string directionOf(const std::string& Nach) const;
 
@@ -464,6 +468,7 @@ private:
     timespec lastRun_{};         // real time: the end of the last run (its start for one-way runs)
     bool lastRunExact_ = false;  // from the memory; the job file keeps whole seconds
     int64_t resolution_ = 1;     // of last-write times, the coarser of both roots
+    bool windowsNames_[2] = {false, false};  // names kept as Windows does, source and target
     bool refusedShown_ = false;
     timespec runStart_{};
     std::vector<Deletion> deletions_;

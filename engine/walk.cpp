@@ -109,7 +109,7 @@ int Vergleiche::listSide(const std::string& folder, FolderListing& into) const {
 bool Vergleiche::countTargets(const std::string& Unterverz, const FolderListing& level, int error) {
     if (error != 0 && error != ENOENT) return unreadableLevel(NachDir_ + Unterverz, error);
     for (size_t i = 0; i < level.size(); ++i)
-        if (level.type(i) != EntryType::Folder && !isCopyTempName(level.name(i))) ++targetFiles_;
+        if (level.type(i) != EntryType::Folder && !isTransientName(level.name(i))) ++targetFiles_;
     return true;
 }
 
@@ -121,7 +121,7 @@ bool Vergleiche::sourcePass(const std::string& Unterverz, const FolderListing& s
     FileInfo E;
     for (size_t i = 0; i < sources.size() && !stopRequested(); ++i) {
         sources.entry(i, E);
-        if (E.type != EntryType::Folder && !isCopyTempName(E.name)) ++sourceFiles_;
+        if (E.type != EntryType::Folder && !isTransientName(E.name)) ++sourceFiles_;
         sourceEntry(E, Unterverz);
     }
     return true;
@@ -154,6 +154,7 @@ void Vergleiche::targetPass(const std::string& Unterverz, const FolderListing& s
 
 void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
     if (isCopyTempName(E.name)) return leftover(VonDir_ + Unterverz + E.name);
+    if (isNfsPlaceholderName(E.name)) return placeholder(VonDir_ + Unterverz + E.name);
     if (isIniTempName(E.name)) return;
     if (E.statError != 0) return passOver(VonDir_ + Unterverz + E.name, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
@@ -168,6 +169,7 @@ void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
 
 void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
     if (isCopyTempName(E.name)) return leftover(NachDir_ + Unterverz + E.name);
+    if (isNfsPlaceholderName(E.name)) return placeholder(NachDir_ + Unterverz + E.name);
     if (isIniTempName(E.name)) return;
     if (E.statError != 0) return passOver(NachDir_ + Unterverz + E.name, E.statError);
     if (E.type == EntryType::Folder && Rekursion_) return targetFolder(E, Unterverz);
@@ -255,6 +257,9 @@ void Vergleiche::walkNewFolder(const std::string& folder, const std::string& bel
                                bool fromSource) {
     if (Probelauf()) {
         plan(directionOf(folder), "Verzeichnis anlegen", folder, "neu");
+    } else if (nameRefused(folder, "Verzeichnis anlegen")) {
+        noteFailed(folder);
+        return;
     } else if (const int error = files_.createFolder(folder, (origin.mode & 0777) | S_IRWXU);
                error != 0) {
         log(1, "]: Verzeichnis nicht angelegt: " + folder + " (" + errorText(error) + ")");
@@ -334,6 +339,12 @@ PathState Vergleiche::lookupTarget(const std::string& name, const std::string& p
 // interrupted run left, and goes.
 void Vergleiche::leftover(const std::string& path) {
     if (!Probelauf()) removeStaleTemp(path);
+}
+
+// What an NFS client keeps of a removed file while a program still has it open: no one's
+// data, neither copied nor deleted; it goes once the program closes the file.
+void Vergleiche::placeholder(const std::string& path) {
+    log(6, "]: Übergangen, NFS-Platzhalter einer gelöschten, noch geöffneten Datei: " + path);
 }
 
 // An entry whose state cannot be told is neither copied nor deleted on its account.

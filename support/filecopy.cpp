@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -158,8 +159,20 @@ bool isCopyTempName(std::string_view name) {
     return true;
 }
 
+bool isNfsPlaceholderName(std::string_view name) {
+    constexpr std::string_view kPrefix = ".nfs";
+    if (name.size() < kPrefix.size() + 8 || name.compare(0, kPrefix.size(), kPrefix) != 0)
+        return false;
+    for (const char c : name.substr(kPrefix.size()))
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Closed first: an SMB server keeps a file that is open from being removed.
 CopyTarget::~CopyTarget() {
-    if (!tempName_.empty()) unlinkat(folder_.fd(), tempName_.c_str(), 0);
+    if (tempName_.empty()) return;
+    file_.close();
+    unlinkat(folder_.fd(), tempName_.c_str(), 0);
 }
 
 int CopyTarget::create(int folder, const std::string& destination, mode_t mode) {
@@ -309,6 +322,7 @@ int removeStaleCopyTemp(int folder, const char* name) {
     }
     FileHandle file(fd);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+    file.close();  // as an SMB server removes no open file; no copy takes up a leftover again
     return unlinkat(folder, name, 0) == 0 ? 0 : errno;
 }
 

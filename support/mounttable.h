@@ -7,6 +7,9 @@
 
 namespace tandrel {
 
+// What statfs says of every FUSE mount, whichever program serves it.
+constexpr long kFuseType = 0x65735546;
+
 // One mount as the kernel lists it for this process.
 struct MountEntry {
     std::string mountPoint;

@@ -734,5 +734,24 @@ TEST_F(KeptTest, HardLinksBecomeSeparateFilesAndAreSaidOnce) {
               1);
 }
 
+TEST(TransientNamesTest, TellTheProgramsOwnAndNfsPlaceholdersFromUsersFiles) {
+    struct Case {
+        const char* name;
+        bool transient;
+    };
+    const Case cases[] = {
+        {".~tandrel-0123456789abcdef.tmp", true},
+        {".nfs000000000012345600000001", true},
+        {".nfsABCDEF12", true},
+        {".nfs", false},
+        {".nfsrc", false},
+        {".nfs1234567", false},
+        {".nfs000000000012345600000001.txt", false},
+        {"x.nfs000000000012345600000001", false},
+        {".~tandrel-0123456789abcdeg.tmp", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isTransientName(c.name), c.transient) << c.name;
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -360,5 +360,32 @@ TEST_F(SituationTest, AChangeMadeDuringAOneWayOrArchiveRunIsCarriedOverNextTime)
     }
 }
 
+// What an NFS client keeps of a removed file that a program still has open is no one's data:
+// never copied, never deleted, and the folder holding it goes only once it has gone.
+TEST_F(SituationTest, NfsPlaceholdersAreNeitherCopiedNorDeleted) {
+    const RunParams p = params();
+    file(von("a.txt"), "a");
+    file(von("sub/x.txt"), "x");
+    const RunResult r1 = expectConverged(p, first(p));
+
+    const std::string mine = ".nfs000000000012345600000001";
+    const std::string theirs = ".nfs0000000000abcdef00000002";
+    file(von(mine), "offen");
+    file(nach("sub/" + theirs), "offen");
+    fs::remove_all(von("sub"));
+    const RunResult r2 = next(p, r1);
+    EXPECT_FALSE(r2.Abbrecher);
+    EXPECT_EQ(tree(von()), (Tree{{"a.txt", "a"}, {mine, "offen"}}));
+    EXPECT_EQ(tree(nach()), (Tree{{"a.txt", "a"}, {"sub", "<dir>"}, {"sub/" + theirs, "offen"}}));
+
+    fs::remove(von(mine));
+    fs::remove(nach("sub/" + theirs));
+    const RunResult r3 = next(p, r2);
+    EXPECT_EQ(r3.Ergebnis.fehler, 0);
+    EXPECT_EQ(tree(von()), tree(nach()));
+    EXPECT_EQ(readFile(nach("a.txt")), "a");
+    expectConverged(p, r3);
+}
+
 }  // namespace
 }  // namespace tandrel

@@ -105,7 +105,7 @@ mount_smb() {
     local net="$state/net" client="$state/client"
     drop_broken "$folder"
     drop_broken "$net"
-    mounted "$folder" && return
+    mounted "$folder" && { share_answers; return; }
     mkdir -p "$net" "$client/.smb" "$folder"
     # A short reply time: a share whose server went away fails its calls instead of hanging.
     printf 'auth "guest" ""\nsmb_query_browsers false\nsmb_timeout 3000\n' >"$client/.smb/smbnetfs.conf"
@@ -117,7 +117,11 @@ mount_smb() {
     fi
     wait_for test -d "$net/127.0.0.1/share/." || exit 1
     mount --bind "$net/127.0.0.1/share" "$folder"
+    share_answers
 }
+
+# smbnetfs reconnects to a server started again only some seconds after its last failure.
+share_answers() { wait_for ls -A "$folder/." >/dev/null 2>&1 || exit 1; }
 
 start_sshd() {
     need /usr/sbin/sshd ssh-keygen ip nsenter

@@ -25,9 +25,10 @@ namespace fs = std::filesystem;
 // What a kind of target can hold.
 struct Target {
     const char* kind;
-    bool windowsNames;  // FAT, exFAT and SMB: no ":" "?" "*" and the like, case folded
-    bool posix;         // modes, links and pipes
-    bool vanishes;      // a server or FUSE daemon that can go away while mounted
+    bool windowsNames;          // FAT, exFAT and SMB: no ":" "?" "*" and the like, case folded
+    bool posix;                 // modes, links and pipes
+    bool vanishes;              // a server or FUSE daemon that can go away while mounted
+    bool cachesWrites = false;  // takes writes while its server is away, sends them once back
 };
 
 std::string nameOf(const testing::TestParamInfo<Target>& info) {
@@ -35,28 +36,6 @@ std::string nameOf(const testing::TestParamInfo<Target>& info) {
     for (char& c : name)
         if (c == '-') c = '_';
     return name;
-}
-
-// What the engine does not handle yet on a kind of target: skipped with the reason, so that
-// the gap shows in every run until it is closed.
-struct Gap {
-    const char* kind;
-    const char* test;  // the test's name up to its first word that differs
-    const char* why;
-};
-constexpr Gap kGaps[] = {
-    {"smb", "", "smbnetfs answers nothing for its reply time after reading a file's attributes"},
-    {"rclone", "Changes", "a file copied onto an rclone mount shows another time once uploaded"},
-    {"rclone-cache", "Changes",
-     "a file copied onto an rclone mount shows another time once uploaded"},
-    {"rclone-cache", "ATargetLost", "rclone's write cache takes writes while its server is gone"},
-};
-
-const char* knownGap(const std::string& kind) {
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (const Gap& gap : kGaps)
-        if (kind == gap.kind && name.rfind(gap.test, 0) == 0) return gap.why;
-    return nullptr;
 }
 
 bool isCopyTemp(const std::string& relative) {
@@ -80,7 +59,6 @@ int64_t actions(const RunResult& r) {
 class TargetTest : public SituationTest, public testing::WithParamInterface<Target> {
 protected:
     void SetUp() override {
-        if (const char* why = knownGap(GetParam().kind)) GTEST_SKIP() << why;
         mount = std::make_unique<MountedTarget>(GetParam().kind, nach());
         ASSERT_TRUE(mount->mounted()) << mount->failure();
         // A new ext4 holds lost+found, which is no file of the pair's.
@@ -336,8 +314,9 @@ TEST_P(TargetTest, ATargetLostDuringTheRunDeletesNothingAndConvergesOnceBack) {
     const RunResult r2 = next(p, r1);
     context.beforeChange = nullptr;
     ASSERT_TRUE(lost);
-    // A kernel file system detached lazily goes on serving what the run holds open.
-    if (GetParam().vanishes) {
+    // A kernel file system detached lazily goes on serving what the run holds open, and a
+    // write cache what the run writes.
+    if (GetParam().vanishes && !GetParam().cachesWrites) {
         EXPECT_TRUE(r2.Abbrecher || r2.Ergebnis.failed());
     }
     EXPECT_EQ(tree(von()), source);
@@ -358,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Target{"fat32", true, false, true}, Target{"exfat", true, false, true},
                     Target{"smb", true, false, true}, Target{"sshfs", false, true, true},
                     Target{"rclone", false, false, true},
-                    Target{"rclone-cache", false, false, true},
+                    Target{"rclone-cache", false, false, true, true},
                     Target{"ext4-noatime", false, true, false},
                     Target{"ext4-strictatime", false, true, false},
                     Target{"xfs", false, true, false}, Target{"btrfs", false, true, false}),

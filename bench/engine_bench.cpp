@@ -138,6 +138,11 @@ void check(const char* what, const std::string& difference) {
     std::printf("  check %-40s %s\n", what, difference.empty() ? "identical" : difference.c_str());
 }
 
+// Runs the mount script: "smb" or "sshfs" mounts folder, "unmount" takes it away again.
+bool mountTarget(const std::string& what, const std::string& folder) {
+    return bench::runProgram({"/bin/bash", TANDREL_MOUNT_SCRIPT, what, folder}).status == 0;
+}
+
 class Bench {
 public:
     Bench(std::string exe, std::string root, int roundCount)
@@ -147,6 +152,7 @@ public:
     }
 
     void w1();
+    void mounts();
     void w2();
     void w3();
     void w4();
@@ -337,6 +343,36 @@ void Bench::w1() {
         tool.run();
         check((tool.name + " result").c_str(), bench::compare(expected, bench::snapshot(dst)));
     }
+}
+
+// Copy and rescan onto an SMB share and an SSHFS folder, each mounted on loopback by the
+// project's script, beside rsync -a onto the same mount.
+void Bench::mounts() {
+    const std::string src = root_ + "/mounts/src";
+    bench::removeTree(root_ + "/mounts");
+    bench::makeScaleTree(src, 2000, 100);
+    for (const std::string kind : {"smb", "sshfs"}) {
+        const std::string mount = root_ + "/mounts/" + kind, dst = mount + "/ziel";
+        if (!mountTarget(kind, mount)) {
+            std::printf("\n%s: cannot be mounted on this machine, not measured\n", kind.c_str());
+            continue;
+        }
+        const std::vector<Tool> copy = copyTools(src, dst);
+        std::printf("\nCopy onto %s: 2,000 files of 512 bytes in 20 folders, target empty\n",
+                    kind.c_str());
+        auto figures = rounds(copy, rounds_);
+        printFigures(copy, figures);
+        ratio(figures, "engine", "rsync -a", kNoTarget);
+        copy[0].reset();
+        copy[0].run();
+        const std::vector<Tool> rescan = rescanTools(src, dst);
+        std::printf("\nNo-change rescan of the same on %s, both sides equal\n", kind.c_str());
+        figures = rounds(rescan, rounds_);
+        printFigures(rescan, figures);
+        ratio(figures, "engine (two-way)", "rsync -a", kNoTarget);
+        mountTarget("unmount", mount);
+    }
+    bench::removeTree(root_ + "/mounts");
 }
 
 void Bench::w2() {
@@ -772,6 +808,7 @@ int main(int argc, char** argv) {
     if (wanted(only, "stop")) bench.stopDuringCopy();
     if (wanted(only, "twoway")) bench.twoWayScale();
     if (wanted(only, "two")) bench.twoAtOnce();
+    if (wanted(only, "mounts")) bench.mounts();
     if (wanted(only, "memory")) bench.memory();
     if (wanted(only, "scale")) bench.scale(100000, 100, 0.90, 0.80);
     if (wanted(only, "flat")) bench.scale(100000, 0, 0, 0.90);

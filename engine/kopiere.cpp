@@ -119,6 +119,10 @@ KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nac
     Auftraege_.add(Von, Nach);
     copiedStamp_ = 0;
     if (stopRequested()) return KopieErgebnis::Uebersprungen;
+    if (nameRefused(Nach, "kopieren")) {
+        tally(KopieErgebnis::Fehler, Nach);
+        return KopieErgebnis::Fehler;
+    }
     if (Probelauf()) {
         plan(directionOf(Nach), "kopieren", Nach, reason_);
         tally(KopieErgebnis::Kopiert, Nach);
@@ -176,20 +180,28 @@ bool Vergleiche::listedByName(const std::string& path) {
     return listed || error != 0;
 }
 
-// A name the destination cannot hold fails on its own, before anything is written there:
-// some file systems refuse it, others shorten it into another file's name or drop their
-// connection over it.
+// A name the destination's file system cannot hold fails on its own, before anything is
+// written there: some refuse it, others store it under another name (a stripped dot, a
+// shortened or mangled name that may be another file's) or drop their connection over it.
 bool Vergleiche::nameRefused(const std::string& path, const char* action) {
-    const bool toTarget = isBelow(path, NachDir_);
-    if (!toTarget && !isBelow(path, VonDir_)) return false;
-    if (!windowsNames_[toTarget ? 1 : 0]) return false;
-    if (holdsWindowsName(std::string_view(path).substr(path.rfind('/') + 1))) return false;
+    const size_t slash = path.rfind('/');
+    if (holdsWindowsName(std::string_view(path).substr(slash + 1))) return false;
+    if (!windowsNamesAt(path.substr(0, slash))) return false;
     log(1,
         "]: Nicht angelegt, Name im Ziel nicht möglich (dort nicht erlaubt: \\ : * ? \" < > | "
         "und Punkt oder Leerzeichen am Ende): " +
             path);
     failed(directionOf(path), action, path, "Name im Ziel nicht möglich");
     return true;
+}
+
+// Asked once a run for each file system met: a mount may lie anywhere below a root.
+bool Vergleiche::windowsNamesAt(const std::string& folder) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return false;  // nothing is made there either
+    const auto [known, fresh] = windowsNames_.try_emplace(st.st_dev, false);
+    if (fresh) known->second = keepsWindowsNames(folder);
+    return known->second;
 }
 
 std::string Vergleiche::directionOf(const std::string& Nach) const {
@@ -201,7 +213,6 @@ std::string Vergleiche::directionOf(const std::string& Nach) const {
 KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Nach, int64_t Groesse,
                                    const Age* nachAge) {
     moment(RunMoment::Copy, Nach);
-    if (nameRefused(Nach, "kopieren")) return KopieErgebnis::Fehler;
     DestinationRights destination(files_);
     const bool destinationIsFolder = prepareDestination(files_, Nach, nachAge, destination);
     FileHandle from;
@@ -277,11 +288,13 @@ uint64_t Vergleiche::placedStamp(const std::string& Nach, const struct stat& wri
 }
 
 // Some user-space file systems number a file by its name (rclone), so a rename gives it
-// another number: there the file of the same size under the name is taken for the copy.
+// another number: there the file of the same size and time under the name is taken for the
+// copy.
 bool Vergleiche::numbersByName(const std::string& Nach, const FileInfo& placed,
                                const struct stat& written) {
     RootedFolders::Place at;
     return placed.type == EntryType::File && placed.size == written.st_size &&
+           compareTimes(placed.lastWrite, written.st_mtim, resolution_) == 0 &&
            files_.placeOf(Nach, at) == 0 && onUserSpaceFileSystem(at.folder);
 }
 

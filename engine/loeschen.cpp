@@ -136,7 +136,10 @@ void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
         log(2, "]: Verzeichnis nicht vollständig gelöscht: " + folder);
         // What stayed inside was kept on purpose or has been counted as it failed, unless it
         // was saved there since the folder was listed.
-        if (error == ENOTEMPTY) return reportAppeared(folder, entries);
+        if (error == ENOTEMPTY) {
+            reportAppeared(folder, entries);
+            return rememberEmptied(folder);
+        }
         log(1, "]: Löschfehler: " + folder + " (" + errorText(error) + ")");
         return failed(sideOf(folder), kRemoveFolder, folder, errorText(error));
     }
@@ -151,6 +154,16 @@ void Vergleiche::reportAppeared(const std::string& folder, const std::vector<Fil
     listOf(folder, now);
     for (const FileInfo& E : now)
         if (!known.count(E.name) && !isTransientName(E.name)) keptAsNewer(folder + E.name);
+}
+
+// A folder that stays after its removal is remembered as walked and empty: what is left in
+// it and comes and goes by itself (an NFS placeholder, a running copy's file) then lets the
+// next run remove it, while anything else there keeps it as new.
+void Vergleiche::rememberEmptied(const std::string& folder) {
+    const auto relative = relativeOf(folder.substr(0, folder.size() - 1));
+    if (!relative) return;
+    std::vector<FileRecord> none;
+    writer_.addFolder(pathHash(*relative), none);
 }
 
 // Counted as a failure, so that the run does not end as complete while a folder it was to

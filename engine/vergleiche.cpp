@@ -9,7 +9,6 @@
 #include "support/filecopy.h"
 #include "support/folderpath.h"
 #include "support/sharedflags.h"
-#include "support/windowsnames.h"
 
 namespace tandrel {
 namespace {
@@ -358,8 +357,6 @@ void Vergleiche::rememberRoots() {
     record_.sourceFs = fileSystemId(VonDir_);
     record_.targetFs = fileSystemId(target);
     resolution_ = std::max(timeResolution(VonDir_), timeResolution(target));
-    windowsNames_[0] = keepsWindowsNames(VonDir_);
-    windowsNames_[1] = keepsWindowsNames(target);
 }
 
 }  // namespace tandrel

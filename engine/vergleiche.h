@@ -356,6 +356,7 @@ private:
     bool numbersByName(const std::string& Nach, const FileInfo& placed, const struct stat& written);
     bool listedByName(const std::string& path);
     bool nameRefused(const std::string& path, const char* action);
+    bool windowsNamesAt(const std::string& folder);
     void tally(KopieErgebnis result, const std::string& Nach);
     std::string directionOf(const std::string& Nach) const;
 
@@ -369,6 +370,7 @@ private:
     void removeStaleTemp(const std::string& path);
     void reportAppeared(const std::string& folder, const std::vector<FileInfo>& listed);
     void keptAsNewer(const std::string& path);
+    void rememberEmptied(const std::string& folder);
     void moveToBackup(const std::string& Datei);
     std::string backupPath(const std::string& Datei) const;
     void createBackupFolders(const std::string& backup);
@@ -468,7 +470,7 @@ private:
     timespec lastRun_{};         // real time: the end of the last run (its start for one-way runs)
     bool lastRunExact_ = false;  // from the memory; the job file keeps whole seconds
     int64_t resolution_ = 1;     // of last-write times, the coarser of both roots
-    bool windowsNames_[2] = {false, false};  // names kept as Windows does, source and target
+    std::unordered_map<uint64_t, bool> windowsNames_;  // by device: names kept as Windows does
     bool refusedShown_ = false;
     timespec runStart_{};
     std::vector<Deletion> deletions_;

@@ -255,11 +255,9 @@ bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
 void Vergleiche::walkNewFolder(const std::string& folder, const std::string& below,
                                const std::string& Unterverz, const FileInfo& origin,
                                bool fromSource) {
+    if (nameRefused(folder, "Verzeichnis anlegen")) return noteFailed(folder);
     if (Probelauf()) {
         plan(directionOf(folder), "Verzeichnis anlegen", folder, "neu");
-    } else if (nameRefused(folder, "Verzeichnis anlegen")) {
-        noteFailed(folder);
-        return;
     } else if (const int error = files_.createFolder(folder, (origin.mode & 0777) | S_IRWXU);
                error != 0) {
         log(1, "]: Verzeichnis nicht angelegt: " + folder + " (" + errorText(error) + ")");

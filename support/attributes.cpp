@@ -1,11 +1,14 @@
 #include "support/attributes.h"
 
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/mounttable.h"
 
 namespace tandrel {
 namespace {
@@ -46,14 +49,17 @@ int valueOf(int fd, const char* name, std::vector<char>& value) {
     }
 }
 
-enum class Kept { All, AclsOnly, None };
+enum class Kept { All, AclsOnly, None, Unknown };
 
 // Asked for one name rather than for the list: some user-space file systems stall on the list
 // and drop their connection (smbnetfs), others answer every such question with an error
-// (rclone), which says they keep none.
-Kept keptBy(int fd) {
+// (rclone), which there says they keep none. Elsewhere an error is one, and told.
+Kept keptBy(int fd, int& error) {
     if (fgetxattr(fd, "user.tandrel", nullptr, 0) >= 0 || errno == ENODATA) return Kept::All;
-    return errno == ENOTSUP ? Kept::AclsOnly : Kept::None;
+    error = errno;
+    if (error == ENOTSUP) return Kept::AclsOnly;
+    struct statfs fs {};
+    return fstatfs(fd, &fs) == 0 && fs.f_type == kFuseType ? Kept::None : Kept::Unknown;
 }
 
 // Where no user attributes are kept, only the ACLs can be there.
@@ -66,7 +72,10 @@ void aclNames(std::vector<char>& names) {
 
 int copyAttributes(int from, int to) {
     std::vector<char> names;
-    switch (keptBy(from)) {
+    int probe = 0;
+    switch (keptBy(from, probe)) {
+        case Kept::Unknown:
+            return probe;
         case Kept::None:
             return 0;
         case Kept::AclsOnly:

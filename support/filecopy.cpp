@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -159,12 +158,13 @@ bool isCopyTempName(std::string_view name) {
     return true;
 }
 
+// Linux's client names it by the file's number and a counter: 16 and 8 hexadecimal digits.
 bool isNfsPlaceholderName(std::string_view name) {
     constexpr std::string_view kPrefix = ".nfs";
-    if (name.size() < kPrefix.size() + 8 || name.compare(0, kPrefix.size(), kPrefix) != 0)
+    if (name.size() != kPrefix.size() + 24 || name.compare(0, kPrefix.size(), kPrefix) != 0)
         return false;
     for (const char c : name.substr(kPrefix.size()))
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        if (!isLowerHex(c)) return false;
     return true;
 }
 

@@ -25,8 +25,8 @@ int copyBytes(int from, int to, int64_t& offset, int64_t count, int64_t size, bo
 // unnamed copy takes such a name too, for the moment between its close and its rename,
 // unless it goes straight to a new destination on a local disk.
 bool isCopyTempName(std::string_view name);
-// What an NFS client names a file that was removed while still open, until it is closed:
-// ".nfs" and hexadecimal digits. It belongs to no one's data and goes by itself.
+// What the NFS client names a file that was removed while still open, until it is closed:
+// ".nfs" and 24 hexadecimal digits. It belongs to no one's data and goes by itself.
 bool isNfsPlaceholderName(std::string_view name);
 // Names that come and go by themselves: a copy's file not yet placed, an NFS placeholder.
 inline bool isTransientName(std::string_view name) {

@@ -9,9 +9,6 @@ namespace {
 
 constexpr long kMsdosType = 0x4d44;
 constexpr long kExfatType = 0x2011bab0;
-constexpr long kCifsType = 0xff534d42;
-constexpr long kSmb2Type = 0xfe534d42;
-constexpr long kSmbType = 0x517b;
 
 }  // namespace
 
@@ -21,9 +18,6 @@ bool keepsWindowsNames(const std::string& folder) {
     switch (static_cast<long>(fs.f_type)) {
         case kMsdosType:
         case kExfatType:
-        case kCifsType:
-        case kSmb2Type:
-        case kSmbType:
             return true;
         case kFuseType: {
             // smbnetfs cuts a name at its "?" and drops its connection on a ":".

@@ -742,7 +742,9 @@ TEST(TransientNamesTest, TellTheProgramsOwnAndNfsPlaceholdersFromUsersFiles) {
     const Case cases[] = {
         {".~tandrel-0123456789abcdef.tmp", true},
         {".nfs000000000012345600000001", true},
-        {".nfsABCDEF12", true},
+        {".nfs0000000000abcdef00000002", true},
+        {".nfs0000000000ABCDEF00000002", false},
+        {".nfsabcdef12", false},
         {".nfs", false},
         {".nfsrc", false},
         {".nfs1234567", false},

@@ -382,6 +382,7 @@ TEST_F(SituationTest, NfsPlaceholdersAreNeitherCopiedNorDeleted) {
     fs::remove(nach("sub/" + theirs));
     const RunResult r3 = next(p, r2);
     EXPECT_EQ(r3.Ergebnis.fehler, 0);
+    EXPECT_FALSE(fs::exists(von("sub")));  // deleted by the user, not brought back
     EXPECT_EQ(tree(von()), tree(nach()));
     EXPECT_EQ(readFile(nach("a.txt")), "a");
     expectConverged(p, r3);

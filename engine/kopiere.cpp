@@ -1,5 +1,4 @@
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,29 +86,23 @@ bool prepareDestination(RootedFolders& files, const std::string& Nach, const Ver
     return info.type == EntryType::Folder;
 }
 
+}  // namespace
+
 // A version saved at the destination while the copy ran must not be overwritten unseen: the
 // copy is put in place only while the destination is still as the file check found it.
-bool changedSinceChecked(RootedFolders& files, const std::string& Nach,
-                         const Vergleiche::Age* known) {
+bool Vergleiche::changedSinceChecked(const std::string& Nach, const Age* known) {
     if (!known || known->unknown || known->folder || known->missing()) return false;
     FileInfo now;
-    switch (files.stat(Nach, now)) {
+    switch (files_.stat(Nach, now)) {
         case PathState::Missing:
             return true;
         case PathState::Exists:
-            return fileStamp(now) != known->stamp;
+            return stampOf(now) != known->stamp;
         case PathState::Unknown:
             break;
     }
     return true;
 }
-
-bool onUserSpaceFileSystem(int folder) {
-    struct statfs fs {};
-    return fstatfs(folder, &fs) != 0 || fs.f_type == kFuseType;
-}
-
-}  // namespace
 
 KopieErgebnis Vergleiche::Kopiere(const std::string& Von, const std::string& Nach, int64_t Groesse,
                                   const Age* nachAge) {
@@ -265,7 +258,7 @@ KopieErgebnis Vergleiche::copyFile(const std::string& Von, const std::string& Na
     // which the placing itself tells; one found present is looked at again.
     moment(RunMoment::Place, Nach);
     const bool onlyNew = !nachAge || nachAge->missing();
-    if (!onlyNew && changedSinceChecked(files_, Nach, nachAge)) return destinationChanged(Nach);
+    if (!onlyNew && changedSinceChecked(Nach, nachAge)) return destinationChanged(Nach);
     if ((error = to.place(onlyNew)) == EEXIST && onlyNew) return refusedPlace(Nach);
     if (error != 0) return copyError(kCopy, Von, Nach, error);
     if (to.lastWriteLost()) log(1, "]: Nach der Kopie Datum nicht gesetzt: " + Nach);
@@ -283,8 +276,9 @@ uint64_t Vergleiche::placedStamp(const std::string& Nach, const struct stat& wri
     FileInfo placed;
     if (renamed && files_.stat(Nach, placed) == PathState::Exists &&
         (placed.inode == written.st_ino || numbersByName(Nach, placed, written)))
-        return fileStamp(placed);
-    return fileStamp(EntryType::File, written.st_size, written.st_mtim, written.st_ino);
+        return stampOf(placed);
+    return stampOf(EntryType::File, written.st_size, written.st_mtim, written.st_ino,
+                   written.st_dev);
 }
 
 // Some user-space file systems number a file by its name (rclone), so a rename gives it
@@ -325,12 +319,12 @@ KopieErgebnis Vergleiche::copyLink(const std::string& Von, const std::string& Na
 
     if (stopRequested()) return KopieErgebnis::Uebersprungen;
     const bool onlyNew = !nachAge || nachAge->missing();
-    if (!onlyNew && changedSinceChecked(files_, Nach, nachAge)) return destinationChanged(Nach);
+    if (!onlyNew && changedSinceChecked(Nach, nachAge)) return destinationChanged(Nach);
     error = onlyNew ? files_.rename(temp.path(), Nach) : files_.replace(temp.path(), Nach);
     if (error == EEXIST && onlyNew) return refusedPlace(Nach);
     if (error != 0) return copyError(kCopy, Von, Nach, error);
     temp.placed();
-    if (files_.stat(Nach, copied) == PathState::Exists) copiedStamp_ = fileStamp(copied);
+    if (files_.stat(Nach, copied) == PathState::Exists) copiedStamp_ = stampOf(copied);
     return KopieErgebnis::Kopiert;
 }
 

@@ -49,7 +49,7 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
     createBackupFolders(backup);
     FileInfo info;
     files_.stat(Datei, info);
-    const uint64_t copied = fileStamp(info);
+    const uint64_t copied = stampOf(info);
     switch (Kopiere(Datei, backup, info.size)) {
         case KopieErgebnis::Kopiert:
             break;
@@ -64,7 +64,7 @@ void Vergleiche::moveToBackup(const std::string& Datei) {
             return;
     }
     // Saved again while it was copied: the backup holds the version before.
-    if (files_.stat(Datei, info) != PathState::Exists || fileStamp(info) != copied)
+    if (files_.stat(Datei, info) != PathState::Exists || stampOf(info) != copied)
         return log(2, "]: Nicht gelöscht, seit der Prüfung verändert: " + Datei);
     removeFile(Datei, kMoveAside);
 }

@@ -1,6 +1,30 @@
 #include "engine/vergleiche.h"
 
+#include <algorithm>
+
 namespace tandrel {
+
+// A file is told by its stamp, which on a file system that numbers files anew leaves out the
+// number (stampOf).
+Vergleiche::Age Vergleiche::ageOf(const FileInfo& info) const {
+    Age age = Age::of(info);
+    if (!age.unknown && !age.folder) age.stamp = stampOf(info);
+    return age;
+}
+
+// A user-space file system may number a file anew at any time: rclone by its path once its
+// folder is read again after a rename, libfuse when it has let go of the file. There a file is
+// told by its kind, size and time alone.
+uint64_t Vergleiche::stampOf(EntryType type, int64_t size, const timespec& lastWrite,
+                             uint64_t inode, uint64_t device) const {
+    const bool renumbers =
+        std::find(renumbering_.begin(), renumbering_.end(), device) != renumbering_.end();
+    return fileStamp(type, size, lastWrite, renumbers ? 0 : inode);
+}
+
+uint64_t Vergleiche::stampOf(const FileInfo& info) const {
+    return stampOf(info.type, info.size, info.lastWrite, info.inode, info.device);
+}
 
 Vergleiche::Age Vergleiche::Age::of(const FileInfo& info) {
     Age age;
@@ -40,8 +64,8 @@ const std::string kNeu = "beim letzten Lauf nicht vorhanden";
 void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
                              const std::string& Unterverz, const Age& other) {
     FileCheck c(E, Von, Nach, Unterverz);
-    c.source = inTargetPass_ ? other : Age::of(E);
-    c.target = inTargetPass_ ? Age::of(E) : other;
+    c.source = inTargetPass_ ? other : ageOf(E);
+    c.target = inTargetPass_ ? ageOf(E) : other;
     say(6, "]: Prüfe Datei: ", E.name);
     if (logs(7))
         say(7, "]: Herkunftsfile: ", dateText(c.As()), " Zielfile: ", dateText(c.At()),
@@ -89,7 +113,7 @@ Vergleiche::Age Vergleiche::listedAge(const std::string& name, const std::string
         case PathState::Exists:
             break;
     }
-    return Age::of(info);
+    return ageOf(info);
 }
 
 // Where the last run left the file in step, its record tells which side changed since; the

@@ -41,7 +41,7 @@ bool Vergleiche::changedBelow(const std::string& folder, bool fromSource) const 
             continue;
         }
         const FileRecord* r = records.find(pathHash(below + "/" + E.name));
-        if (!r || (fromSource ? r->source : r->target) != fileStamp(E)) return true;
+        if (!r || (fromSource ? r->source : r->target) != stampOf(E)) return true;
         if (afterLastRun(E.lastAccess)) return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include "engine/texthelpers.h"
 #include "support/filecopy.h"
 #include "support/folderpath.h"
+#include "support/mounttable.h"
 #include "support/sharedflags.h"
 
 namespace tandrel {
@@ -357,6 +358,9 @@ void Vergleiche::rememberRoots() {
     record_.sourceFs = fileSystemId(VonDir_);
     record_.targetFs = fileSystemId(target);
     resolution_ = std::max(timeResolution(VonDir_), timeResolution(target));
+    for (const auto& [root, device] :
+         {std::pair{VonDir_, vonRoot_.device}, {target, nachRoot_.device}})
+        if (onUserSpaceFileSystem(root)) renumbering_.push_back(device);
 }
 
 }  // namespace tandrel

@@ -204,6 +204,10 @@ private:
     std::string keptAsUndone(const std::string& path) const;
     std::optional<std::string_view> relativeOf(const std::string& path) const;
     static bool isBelow(const std::string& path, const std::string& root);
+    Age ageOf(const FileInfo& info) const;
+    uint64_t stampOf(const FileInfo& info) const;
+    uint64_t stampOf(EntryType type, int64_t size, const timespec& lastWrite, uint64_t inode,
+                     uint64_t device) const;
     void note(std::vector<uint64_t>& set, const std::string& path);
     void noteFailed(const std::string& path);
     void noteOpen(const std::string& path);
@@ -353,6 +357,7 @@ private:
     KopieErgebnis destinationChanged(const std::string& Nach);
     KopieErgebnis refusedPlace(const std::string& Nach);
     uint64_t placedStamp(const std::string& Nach, const struct stat& written, bool renamed);
+    bool changedSinceChecked(const std::string& Nach, const Age* known);
     bool numbersByName(const std::string& Nach, const FileInfo& placed, const struct stat& written);
     bool listedByName(const std::string& path);
     bool nameRefused(const std::string& path, const char* action);
@@ -471,6 +476,7 @@ private:
     bool lastRunExact_ = false;  // from the memory; the job file keeps whole seconds
     int64_t resolution_ = 1;     // of last-write times, the coarser of both roots
     std::unordered_map<uint64_t, bool> windowsNames_;  // by device: names kept as Windows does
+    std::vector<uint64_t> renumbering_;  // devices of roots whose file numbers do not last
     bool refusedShown_ = false;
     timespec runStart_{};
     std::vector<Deletion> deletions_;

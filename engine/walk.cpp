@@ -185,7 +185,7 @@ void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
             return passOver(source, error);
         case PathState::Exists:
             if (info.type != EntryType::Folder) return;
-            other = Age::of(info);
+            other = ageOf(info);
             break;
         case PathState::Missing:
             break;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 
 #include <climits>
 #include <cstdio>
@@ -85,6 +86,16 @@ bool mountOf(const std::string& folder, MountEntry& entry) {
         found = true;
     }
     return found;
+}
+
+bool onUserSpaceFileSystem(int folder) {
+    struct statfs fs {};
+    return fstatfs(folder, &fs) != 0 || fs.f_type == kFuseType;
+}
+
+bool onUserSpaceFileSystem(const std::string& folder) {
+    struct statfs fs {};
+    return statfs(folder.c_str(), &fs) != 0 || fs.f_type == kFuseType;
 }
 
 }  // namespace tandrel

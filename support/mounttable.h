@@ -18,6 +18,10 @@ struct MountEntry {
     std::string source;  // "/dev/sdb1", "user@host:/folder", or what the FUSE daemon named
 };
 
+// Whether a folder (open, or by its path) lies on a FUSE mount; true where it cannot be told.
+bool onUserSpaceFileSystem(int folder);
+bool onUserSpaceFileSystem(const std::string& folder);
+
 // Reads one line of /proc/self/mountinfo; false when it is not one.
 bool parseMountLine(std::string_view line, MountEntry& entry, dev_t& device);
 

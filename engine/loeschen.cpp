@@ -160,7 +160,8 @@ void Vergleiche::reportAppeared(const std::string& folder, const std::vector<Fil
 // it and comes and goes by itself (an NFS placeholder, a running copy's file) then lets the
 // next run remove it, while anything else there keeps it as new.
 void Vergleiche::rememberEmptied(const std::string& folder) {
-    const auto relative = relativeOf(folder.substr(0, folder.size() - 1));
+    const std::string path = folder.substr(0, folder.size() - 1);
+    const auto relative = relativeOf(path);  // a view into path
     if (!relative) return;
     std::vector<FileRecord> none;
     writer_.addFolder(pathHash(*relative), none);

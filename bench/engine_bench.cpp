@@ -27,6 +27,7 @@
 #include "spawn.h"
 #include "support/datetime.h"
 #include "support/filecopy.h"
+#include "support/mounttable.h"
 #include "trees.h"
 
 namespace {
@@ -281,29 +282,34 @@ private:
         m.targetFs = tandrel::fileSystemId(p.nach);
         tandrel::RunMemoryWriter writer;
         if (writer.open(tandrel::runMemoryFile(homeFolder, m.key)) != 0) return;
-        recordLevel(writer, p.von, p.nach, "");
+        recordLevel(writer, p.von, p.nach, "", !tandrel::onUserSpaceFileSystem(p.von),
+                    !tandrel::onUserSpaceFileSystem(p.nach));
         clock_gettime(CLOCK_REALTIME, &m.end);
         writer.finish(m);
     }
+    // As the engine records: file numbers only where they last.
     static void recordLevel(tandrel::RunMemoryWriter& writer, const std::string& von,
-                            const std::string& nach, const std::string& below) {
+                            const std::string& nach, const std::string& below, bool vonNumbers,
+                            bool nachNumbers) {
         std::vector<tandrel::FileInfo> sources;
         std::vector<tandrel::FileInfo> targets;
         tandrel::listFolder(von + below, sources, below.empty());
         tandrel::listFolder(nach + below, targets, below.empty());
         std::unordered_map<std::string, uint64_t> targetStamps;
         for (const tandrel::FileInfo& t : targets)
-            if (t.type != tandrel::EntryType::Folder) targetStamps[t.name] = tandrel::fileStamp(t);
+            if (t.type != tandrel::EntryType::Folder)
+                targetStamps[t.name] = tandrel::fileStamp(t, nachNumbers);
         std::vector<tandrel::FileRecord> records;
         for (const tandrel::FileInfo& e : sources) {
             const std::string path = below + "/" + e.name;
             if (e.type == tandrel::EntryType::Folder) {
-                recordLevel(writer, von, nach, path);
+                recordLevel(writer, von, nach, path, vonNumbers, nachNumbers);
                 continue;
             }
             const auto it = targetStamps.find(e.name);
             if (it != targetStamps.end())
-                records.push_back({tandrel::pathHash(path), tandrel::fileStamp(e), it->second});
+                records.push_back(
+                    {tandrel::pathHash(path), tandrel::fileStamp(e, vonNumbers), it->second});
         }
         writer.addFolder(tandrel::pathHash(below), records);
     }

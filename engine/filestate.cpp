@@ -36,6 +36,10 @@ uint64_t fileStamp(const FileInfo& info) {
     return fileStamp(info.type, info.size, info.lastWrite, info.inode);
 }
 
+uint64_t fileStamp(const FileInfo& info, bool numbersLast) {
+    return fileStamp(info.type, info.size, info.lastWrite, numbersLast ? info.inode : 0);
+}
+
 uint64_t entryStamp(const FileInfo& info) {
     if (info.type != EntryType::Folder) return fileStamp(info);
     return fileStamp(EntryType::Folder, 0, timespec{}, info.inode);

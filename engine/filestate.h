@@ -16,6 +16,9 @@ constexpr int64_t kSecond = 1000000000;  // in nanoseconds
 // 0, which stands for nothing there.
 uint64_t fileStamp(const FileInfo& info);
 uint64_t fileStamp(EntryType type, int64_t size, const timespec& lastWrite, uint64_t inode);
+// The stamp a run's memory keeps: without the file's number where numbers do not last (on
+// a FUSE mount, which may number a file anew at any time).
+uint64_t fileStamp(const FileInfo& info, bool numbersLast);
 // The same for any entry; a folder by its inode alone, as adding to it changes its time.
 uint64_t entryStamp(const FileInfo& info);
 

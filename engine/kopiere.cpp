@@ -277,8 +277,13 @@ uint64_t Vergleiche::placedStamp(const std::string& Nach, const struct stat& wri
     if (renamed && files_.stat(Nach, placed) == PathState::Exists &&
         (placed.inode == written.st_ino || numbersByName(Nach, placed, written)))
         return stampOf(placed);
-    return stampOf(EntryType::File, written.st_size, written.st_mtim, written.st_ino,
-                   written.st_dev);
+    FileInfo copy;
+    copy.type = EntryType::File;
+    copy.size = written.st_size;
+    copy.lastWrite = written.st_mtim;
+    copy.inode = written.st_ino;
+    copy.device = written.st_dev;
+    return stampOf(copy);
 }
 
 // Some user-space file systems number a file by its name (rclone), so a rename gives it

@@ -15,15 +15,10 @@ Vergleiche::Age Vergleiche::ageOf(const FileInfo& info) const {
 // A user-space file system may number a file anew at any time: rclone by its path once its
 // folder is read again after a rename, libfuse when it has let go of the file. There a file is
 // told by its kind, size and time alone.
-uint64_t Vergleiche::stampOf(EntryType type, int64_t size, const timespec& lastWrite,
-                             uint64_t inode, uint64_t device) const {
-    const bool renumbers =
-        std::find(renumbering_.begin(), renumbering_.end(), device) != renumbering_.end();
-    return fileStamp(type, size, lastWrite, renumbers ? 0 : inode);
-}
-
 uint64_t Vergleiche::stampOf(const FileInfo& info) const {
-    return stampOf(info.type, info.size, info.lastWrite, info.inode, info.device);
+    const bool renumbers =
+        std::find(renumbering_.begin(), renumbering_.end(), info.device) != renumbering_.end();
+    return fileStamp(info, !renumbers);
 }
 
 Vergleiche::Age Vergleiche::Age::of(const FileInfo& info) {

@@ -206,8 +206,6 @@ private:
     static bool isBelow(const std::string& path, const std::string& root);
     Age ageOf(const FileInfo& info) const;
     uint64_t stampOf(const FileInfo& info) const;
-    uint64_t stampOf(EntryType type, int64_t size, const timespec& lastWrite, uint64_t inode,
-                     uint64_t device) const;
     void note(std::vector<uint64_t>& set, const std::string& path);
     void noteFailed(const std::string& path);
     void noteOpen(const std::string& path);

@@ -1,6 +1,5 @@
 #include "support/attributes.h"
 
-#include <sys/vfs.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -58,8 +57,7 @@ Kept keptBy(int fd, int& error) {
     if (fgetxattr(fd, "user.tandrel", nullptr, 0) >= 0 || errno == ENODATA) return Kept::All;
     error = errno;
     if (error == ENOTSUP) return Kept::AclsOnly;
-    struct statfs fs {};
-    return fstatfs(fd, &fs) == 0 && fs.f_type == kFuseType ? Kept::None : Kept::Unknown;
+    return onUserSpaceFileSystem(fd) ? Kept::None : Kept::Unknown;
 }
 
 // Where no user attributes are kept, only the ACLs can be there.

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace tandrel {
@@ -25,6 +27,24 @@ constexpr size_t kTempIdLength = 16;
 // without asking, and on a slow drive one call for a whole step of a large file takes seconds.
 // Pieces end on whole MiB, where a piece costs the kernel no more than one call for all.
 constexpr int64_t kStopPiece = 1 << 20;
+
+// An SMB server lets go of a file some milliseconds after the client's close() returned, and
+// until then refuses to remove or rename it (EBUSY). Once it has, the file's last write time
+// is settled too: the server sets it at the close.
+template <typename Call>
+int onceLetGo(Call call) {
+    constexpr int kTries = 100;
+    int error = call();
+    for (int tried = 1; error == EBUSY && tried < kTries; ++tried) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        error = call();
+    }
+    return error;
+}
+
+int unlinkLetGo(int folder, const char* name) {
+    return onceLetGo([&] { return unlinkat(folder, name, 0) == 0 ? 0 : errno; });
+}
 
 int copyWithBuffer(int from, int to, int64_t& offset, int64_t end, const StopRequest& stop) {
     std::vector<char> buffer(kBufferSize);
@@ -172,7 +192,7 @@ bool isNfsPlaceholderName(std::string_view name) {
 CopyTarget::~CopyTarget() {
     if (tempName_.empty()) return;
     file_.close();
-    unlinkat(folder_.fd(), tempName_.c_str(), 0);
+    unlinkLetGo(folder_.fd(), tempName_.c_str());
 }
 
 int CopyTarget::create(int folder, const std::string& destination, mode_t mode) {
@@ -288,11 +308,18 @@ int CopyTarget::place(bool onlyNew) {
     const int closed = file_.close();
     if (closed != 0) return closed;
     const int flags = onlyNew ? RENAME_NOREPLACE : 0;
-    if (renameat2(folder_.fd(), tempName_.c_str(), folder_.fd(), name_.c_str(), flags) != 0) {
-        if (!onlyNew || (errno != EINVAL && errno != ENOSYS)) return errno;
+    const auto rename = [&](int with) {
+        return onceLetGo([&] {
+            return renameat2(folder_.fd(), tempName_.c_str(), folder_.fd(), name_.c_str(), with) ==
+                           0
+                       ? 0
+                       : errno;
+        });
+    };
+    if (const int error = rename(flags); error != 0) {
+        if (!onlyNew || (error != EINVAL && error != ENOSYS)) return error;
         // No such rename there: the look above is all the check there is.
-        if (renameat(folder_.fd(), tempName_.c_str(), folder_.fd(), name_.c_str()) != 0)
-            return errno;
+        if (const int plain = rename(0); plain != 0) return plain;
     }
     tempName_.clear();
     placedByRename_ = true;
@@ -323,7 +350,7 @@ int removeStaleCopyTemp(int folder, const char* name) {
     FileHandle file(fd);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
     file.close();  // as an SMB server removes no open file; no copy takes up a leftover again
-    return unlinkat(folder, name, 0) == 0 ? 0 : errno;
+    return unlinkLetGo(folder, name);
 }
 
 int readLink(const std::string& path, std::string& target) {

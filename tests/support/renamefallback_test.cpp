@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "support/filecopy.h"
 #include "support/fileio.h"
 #include "tests/fakes/logfixture.h"
 #include "tests/fakes/renameshim.h"
@@ -108,6 +112,70 @@ TEST_F(RotationFallbackTest, ArchivesShiftWithoutANoReplaceRename) {
         EXPECT_FALSE(fileExists(dir / "Main V4.log"));
         EXPECT_TRUE(dialogs.shown().empty());
     }
+}
+
+// An SMB server refuses to remove or rename a file for some milliseconds after its close.
+class HeldFileTest : public testing::Test {
+protected:
+    void TearDown() override { test::stillHeld = 0; }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            result.push_back(entry.path().filename().string());
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+    // A copy made the way it is made where a file system has neither unnamed files' links nor
+    // a no-replace rename: written under a temporary name, closed, then renamed.
+    int copy(const std::string& content, bool onlyNew, int held) {
+        AsOn fs(kFileSystems[2]);
+        const FileHandle folder(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        CopyTarget to;
+        if (const int error = to.create(folder.fd(), "ziel.txt", 0644); error != 0) return error;
+        EXPECT_EQ(write(to.fd(), content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        test::stillHeld = held;
+        return to.place(onlyNew);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(HeldFileTest, ACopyTakesItsNameOnceTheServerLetsGo) {
+    EXPECT_EQ(copy("neu", true, 3), 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"ziel.txt"});
+    EXPECT_EQ(readFile(dir / "ziel.txt"), "neu");
+
+    EXPECT_EQ(copy("neuer", false, 3), 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"ziel.txt"});
+    EXPECT_EQ(readFile(dir / "ziel.txt"), "neuer");
+}
+
+TEST_F(HeldFileTest, ALeftoverGoesOnceTheServerLetsGo) {
+    writeFile(dir / ".~tandrel-0123456789abcdef.tmp", "halb");
+    const FileHandle folder(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    test::stillHeld = 3;
+    EXPECT_EQ(removeStaleCopyTemp(folder.fd(), ".~tandrel-0123456789abcdef.tmp"), 0);
+    EXPECT_TRUE(names().empty());
+}
+
+// A server that never lets go: the work goes on after a while, with the error.
+TEST_F(HeldFileTest, AFileHeldForGoodFailsWithoutHarm) {
+    writeFile(dir / "ziel.txt", "alt");
+    EXPECT_EQ(copy("neu", false, 1 << 20), EBUSY);
+    EXPECT_EQ(readFile(dir / "ziel.txt"), "alt");
+
+    // What is left is known for a leftover and goes once the server lets go.
+    std::vector<std::string> left = names();
+    std::erase(left, "ziel.txt");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(isCopyTempName(left[0]));
+    const FileHandle folder(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_EQ(removeStaleCopyTemp(folder.fd(), left[0].c_str()), EBUSY);
+    test::stillHeld = 0;
+    EXPECT_EQ(removeStaleCopyTemp(folder.fd(), left[0].c_str()), 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"ziel.txt"});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #     xfs, btrfs        those on a loop file
 #   mount-target.sh stop <folder>     stops the server of a network mount, or the FUSE daemon of
 #                                     a stick; the mount stays, broken
+#   mount-target.sh settle <folder>   waits until the server has closed every file written there
 #   mount-target.sh detach <folder>   unmounts lazily; what is open there stays usable
 #   mount-target.sh unmount <folder>  unmounts it and removes all it made
 #
@@ -68,7 +69,7 @@ wait_for() {
 }
 
 start_smbd() {
-    need smbd smbnetfs ip nsenter
+    need smbd smbstatus smbnetfs ip nsenter
     running "$state/smb/pid/smbd.pid" && return
     mkdir -p "$state/share" "$state/smb"/{priv,lock,state,cache,pid,log}
     cat >"$state/smb/smb.conf" <<EOF
@@ -118,6 +119,15 @@ mount_smb() {
     wait_for test -d "$net/127.0.0.1/share/." || exit 1
     mount --bind "$net/127.0.0.1/share" "$folder"
     share_answers
+}
+
+# Samba sets a written file's time when the file is closed at the server, which happens after
+# the client's close() has returned: a time set before that is overwritten.
+share_let_go() { ! smbstatus -s "$state/smb/smb.conf" -L 2>/dev/null | grep -qF "$state/share"; }
+
+settle() {
+    [ "$(cat "$state/kind" 2>/dev/null)" = smb ] || return 0
+    wait_for share_let_go
 }
 
 # smbnetfs reconnects to a server started again only some seconds after its last failure.
@@ -262,6 +272,7 @@ unmount_all() {
 
 case "$what" in
 stop) [ -d "$state" ] && stop_servers ;;
+settle) [ -d "$state" ] && settle ;;
 detach) [ -d "$state" ] && detach ;;
 unmount) unmount_all ;;
 *)

@@ -67,6 +67,9 @@ protected:
             ADD_FAILURE() << "on a new mount: " << name;
     }
     void TearDown() override { mount.reset(); }
+    void settle(const std::string& path) const override {
+        if (path.rfind(nach(), 0) == 0) EXPECT_TRUE(mount->settle()) << path;
+    }
 
     // Files with odd seconds and parts of seconds, as users' files have.
     void someFiles() {

@@ -119,6 +119,7 @@ bool EngineFixture::runMainThreadUntil(const std::function<bool()>& condition) {
 void EngineFixture::file(const std::string& path, const std::string& content, time_t mtime) const {
     fs::create_directories(fs::path(path).parent_path());
     writeFile(path, content);
+    settle(path);
     setMtime(path, mtime);
 }
 

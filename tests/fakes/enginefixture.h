@@ -111,6 +111,9 @@ protected:
     std::string nach(const std::string& rel = "") const { return dir / ("nach/" + rel); }
     // A file with its parents; last write (and access) at mtime.
     void file(const std::string& path, const std::string& content, time_t mtime = kOld) const;
+    // Called between writing a file and setting its time: where a file system sets the time
+    // itself once the write has settled, a fixture waits for that here.
+    virtual void settle(const std::string& /*path*/) const {}
     void folder(const std::string& path) const;
     // Both folders again, empty.
     void emptyFolders() const;

@@ -21,6 +21,9 @@ public:
     bool stopServer() { return script("stop") == 0; }
     // Unmounted lazily, as a pulled stick or a lost share is; what is open stays usable.
     bool detach() { return script("detach") == 0; }
+    // Once the server has closed every file the test wrote: an SMB server sets a written
+    // file's time at its close, which reaches it after the client's close() returned.
+    bool settle() { return script("settle") == 0; }
     // Mounted again with the content it had, as a stick plugged in again.
     bool remount() { return (status_ = script(kind_)) == 0; }
 

@@ -46,6 +46,10 @@ int unlinkLetGo(int folder, const char* name) {
     return onceLetGo([&] { return unlinkat(folder, name, 0) == 0 ? 0 : errno; });
 }
 
+int renameLetGo(int folder, const char* from, const char* to, unsigned int flags) {
+    return onceLetGo([&] { return renameat2(folder, from, folder, to, flags) == 0 ? 0 : errno; });
+}
+
 int copyWithBuffer(int from, int to, int64_t& offset, int64_t end, const StopRequest& stop) {
     std::vector<char> buffer(kBufferSize);
     while (offset < end) {
@@ -308,19 +312,11 @@ int CopyTarget::place(bool onlyNew) {
     const int closed = file_.close();
     if (closed != 0) return closed;
     const int flags = onlyNew ? RENAME_NOREPLACE : 0;
-    const auto rename = [&](int with) {
-        return onceLetGo([&] {
-            return renameat2(folder_.fd(), tempName_.c_str(), folder_.fd(), name_.c_str(), with) ==
-                           0
-                       ? 0
-                       : errno;
-        });
-    };
-    if (const int error = rename(flags); error != 0) {
-        if (!onlyNew || (error != EINVAL && error != ENOSYS)) return error;
-        // No such rename there: the look above is all the check there is.
-        if (const int plain = rename(0); plain != 0) return plain;
-    }
+    int error = renameLetGo(folder_.fd(), tempName_.c_str(), name_.c_str(), flags);
+    // No such rename there: the look above is all the check there is.
+    if (onlyNew && (error == EINVAL || error == ENOSYS))
+        error = renameLetGo(folder_.fd(), tempName_.c_str(), name_.c_str(), 0);
+    if (error != 0) return error;
     tempName_.clear();
     placedByRename_ = true;
     // With the access time given too: some user-space file systems ignore a time that comes

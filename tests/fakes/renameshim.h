@@ -4,8 +4,8 @@
 
 namespace tandrel::test {
 
-// Linked into a test program, the shim stands in for renameat2 and linkat of the C library
-// and answers as a file system without these features would; off until a test sets them.
+// Linked into a test program, the shim stands in for renameat2, linkat and unlinkat of the C
+// library and answers as a file system without these features would; off until a test sets them.
 extern std::atomic<bool> refuseNoReplace;  // renameat2 with RENAME_NOREPLACE: EINVAL
 extern std::atomic<bool> refuseHardLinks;  // linkat: EPERM
 // unlinkat and renameat2 answer EBUSY this many more times, as an SMB server does for a file

@@ -4,24 +4,22 @@
 
 namespace tandrel {
 
-// A file is told by its stamp, which on a file system that numbers files anew leaves out the
-// number (stampOf).
-Vergleiche::Age Vergleiche::ageOf(const FileInfo& info) const {
-    Age age = Age::of(info);
-    if (!age.unknown && !age.folder) age.stamp = stampOf(info);
-    return age;
-}
-
 // A user-space file system may number a file anew at any time: rclone by its path once its
 // folder is read again after a rename, libfuse when it has let go of the file. There a file is
 // told by its kind, size and time alone.
-uint64_t Vergleiche::stampOf(const FileInfo& info) const {
-    const bool renumbers =
-        std::find(renumbering_.begin(), renumbering_.end(), info.device) != renumbering_.end();
-    return fileStamp(info, !renumbers);
+bool Vergleiche::numbersLast(uint64_t device) const {
+    return std::find(renumbering_.begin(), renumbering_.end(), device) == renumbering_.end();
 }
 
-Vergleiche::Age Vergleiche::Age::of(const FileInfo& info) {
+Vergleiche::Age Vergleiche::ageOf(const FileInfo& info) const {
+    return Age::of(info, numbersLast(info.device));
+}
+
+uint64_t Vergleiche::stampOf(const FileInfo& info) const {
+    return fileStamp(info, numbersLast(info.device));
+}
+
+Vergleiche::Age Vergleiche::Age::of(const FileInfo& info, bool numbersLast) {
     Age age;
     if (info.statError != 0) {
         age.unknown = true;
@@ -31,7 +29,7 @@ Vergleiche::Age Vergleiche::Age::of(const FileInfo& info) {
     age.folder = info.type == EntryType::Folder;
     if (!age.folder) {
         age.value = dosDateTimeOfUnix(info.lastWrite.tv_sec);
-        age.stamp = fileStamp(info);
+        age.stamp = fileStamp(info, numbersLast);
     }
     age.size = info.size;
     age.lastWrite = info.lastWrite;

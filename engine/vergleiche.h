@@ -159,8 +159,9 @@ public:
         timespec lastAccess{};
         uint64_t stamp = 0;  // fileStamp; 0 for nothing there
         bool missing() const { return !unknown && !folder && value == kDosMissing; }
-        // As the file system described the entry (listed or looked at).
-        static Age of(const FileInfo& info);
+        // As the file system described the entry (listed or looked at); the stamp without
+        // the file's number where numbers do not last.
+        static Age of(const FileInfo& info, bool numbersLast);
     };
 
 private:
@@ -204,6 +205,7 @@ private:
     std::string keptAsUndone(const std::string& path) const;
     std::optional<std::string_view> relativeOf(const std::string& path) const;
     static bool isBelow(const std::string& path, const std::string& root);
+    bool numbersLast(uint64_t device) const;
     Age ageOf(const FileInfo& info) const;
     uint64_t stampOf(const FileInfo& info) const;
     void note(std::vector<uint64_t>& set, const std::string& path);

@@ -33,10 +33,10 @@ void Vergleiche::planDeletion(const FileInfo& E, const std::string& path, const 
             d.lastAccess = now.lastAccess;
         }
     }
-    if (LArt_ != 2) (fromSource ? deletedFromSource_ : deletedFromTarget_) += files;
-    const char* action = LArt_ == 2   ? "nicht löschen (Einstellung Loeschen)"
+    if (LArt_ == 1 || LArt_ == 3) (fromSource ? deletedFromSource_ : deletedFromTarget_) += files;
+    const char* action = LArt_ == 1   ? "löschen"
                          : LArt_ == 3 ? "in Sicherungsverzeichnis verschieben"
-                                      : "löschen";
+                                      : "nicht löschen (Einstellung Loeschen)";
     plan(fromSource ? "Herkunft" : "Ziel", d.folder ? std::string("Verzeichnis ") + action : action,
          path, "nicht in " + (fromSource ? NachDir_ : VonDir_) + " gefunden");
     deletions_.push_back(std::move(d));
@@ -98,6 +98,13 @@ bool Vergleiche::stillAsPlanned(const Deletion& d) {
         passOver(d.path, error);
         return false;
     }
+    if (state == PathState::Exists && d.folder && now.type == EntryType::Folder) {
+        std::vector<FileInfo> entries;
+        if (const int listError = listOf(d.path, entries); listError != 0) {
+            unlistedFolder(d.path + "/", listError);
+            return false;
+        }
+    }
     if (state == PathState::Exists && unchangedSincePlanned(d, now)) return true;
     log(2, "]: Nicht gelöscht, seit der Prüfung verändert: " + d.path);
     return false;
@@ -157,7 +164,7 @@ bool Vergleiche::usedBelow(const std::string& folder, bool fromSource) const {
             continue;
         }
         if (afterLastRun(E.lastAccess)) return true;
-        if (!keptAsNew(path, E.lastAccess).empty()) return true;
+        if (keptAsNew(path, E.lastAccess) != decision::Undone::None) return true;
     }
     return false;
 }

@@ -22,34 +22,28 @@ void Vergleiche::doppeltGeaendert(const FileCheck& c) {
         log(2, "]: (Auswahl durch Benutzer)");
     }
     because("doppelt geändert");
-    switch (DoppeltAkt) {
-        case 1: {
-            // Two versions the file systems cannot tell apart in time are not ordered by a
-            // guess: the user decides.
-            const int order = newer(c);
-            if (order == 0) {
-                leftOpen(c.TP);
-                return log(2, "]: -> Keine Aktion");
-            }
-            if (order < 0)
-                decided(c, Kopiere(c.TP, c.SP, c.target.size, &c.source), false);
-            else
-                decided(c, Kopiere(c.SP, c.TP, c.source.size, &c.target), true);
-            return log(2, "]: -> Neueren kopiert");
-        }
-        case 2:
+    switch (decision::resolveDoubleChange(DoppeltAkt, decision::order(c.facts))) {
+        case decision::Resolution::CopySource:
             decided(c, Kopiere(c.SP, c.TP, c.source.size, &c.target), true);
-            return log(2, "]: -> Herkunft behalten");
-        case 3:
+            break;
+        case decision::Resolution::CopyTarget:
             decided(c, Kopiere(c.TP, c.SP, c.target.size, &c.source), false);
-            return log(2, "]: -> Ziel behalten");
-        case 4:
+            break;
+        case decision::Resolution::KeepBoth:
             return beideBehalten(c);
-        case 5:
+        case decision::Resolution::LeaveOpen:
             leftOpen(c.TP);
             return log(2, "]: -> Keine Aktion");
-        default:
+        case decision::Resolution::NoOutcome:
             return leftOpen(c.TP);
+    }
+    switch (DoppeltAkt) {
+        case 1:
+            return log(2, "]: -> Neueren kopiert");
+        case 2:
+            return log(2, "]: -> Herkunft behalten");
+        default:
+            return log(2, "]: -> Ziel behalten");
     }
 }
 

@@ -126,7 +126,7 @@ void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
     log(9, "]: Verzeichnis löschen läuft rekursiv.");
     const std::string folder = Verz.back() == '/' ? Verz : Verz + "/";
     std::vector<FileInfo> entries;
-    listOf(folder, entries);
+    if (const int error = listOf(folder, entries); error != 0) return unlistedFolder(folder, error);
     moment(RunMoment::FolderRemoval, folder);
     for (const FileInfo& E : entries) {
         if (stopRequested()) break;
@@ -145,6 +145,16 @@ void Vergleiche::DelDir(const std::string& Verz, const FolderContents& checked,
     }
     log(2, "]: Verzeichnis inkl. Unterverzeichnisse gelöscht: " + folder);
     acted(ActionResult::Done, sideOf(folder), kRemoveFolder, folder);
+}
+
+// A folder whose entries cannot be listed is not removed: a failure, and the next run tries
+// again, as it does a file whose deletion failed.
+void Vergleiche::unlistedFolder(const std::string& folder, int error) {
+    if (stopRequested()) return;
+    log(1, "]: Löschfehler: " + folder + " (" + errorText(error) + ")");
+    failed(sideOf(folder), kRemoveFolder, folder, "nicht lesbar: " + errorText(error));
+    const std::string path = folder.substr(0, folder.size() - 1);
+    if (const auto relative = relativeOf(path)) keepFolderRecords(path, std::string(*relative));
 }
 
 void Vergleiche::reportAppeared(const std::string& folder, const std::vector<FileInfo>& listed) {

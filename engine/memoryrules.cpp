@@ -62,28 +62,31 @@ void Vergleiche::loadMemory() {
     // Only deletions ask what the last run wrote, and only two-way runs delete: a one-way run
     // of a million files would hold 8 MB for nothing.
     if (Art_ != 1) std::vector<uint64_t>().swap(memory_.written);
-    // A last run timed by a clock since put back lies after every file saved since: all would
-    // look untouched, be deleted when on one side only and never be a double change.
+    // A last run timed by a clock since put back lies after every file saved since: by the
+    // clock all would look untouched. Its records still tell which side changed; the clock
+    // rules count every file as changed since, and nothing is deleted.
     const bool fromTheFuture =
         memoryMatches_ && memory_.end.tv_sec > runStart_.tv_sec + kClockSlack;
-    if (fromTheFuture) memoryMatches_ = false;
     lastRun_ = unixTimeOf(Letzte_);
-    if (Letzte_ > 0 && !memoryMatches_ && Art_ == 1) {
-        noDelete_ = "kein passendes Gedächtnis des letzten Laufs";
-        if (fromTheFuture) LetztDat_ = 0;
-        if (fromTheFuture) lastRun_ = {};
+    if (Letzte_ > 0 && (!memoryMatches_ || fromTheFuture) && Art_ == 1) {
+        noDelete_ = decision::Undone::NoMemory;
         say(1, "]: Gedächtnis des letzten Laufs ", whyNoMemory(load, error, fromTheFuture),
             ", in diesem Lauf wird nichts gelöscht: ", memoryFile_);
     }
+    if (fromTheFuture) {
+        LetztDat_ = 0;
+        lastRun_ = {};
+        lastRunExact_ = true;
+    }
     // One-way and archive runs judge by the last run's start: what changed while it ran, after
     // the walk had passed it, is still carried over.
-    if (memoryMatches_ && Art_ != 1) {
+    if (memoryMatches_ && !fromTheFuture && Art_ != 1) {
         LetztDat_ = std::min(LetztDat_, dosDateTimeOfUnix(memory_.start.tv_sec));
         lastRunExact_ = lastRun_.tv_sec == 0 || isAfter(lastRun_, memory_.start);
         lastRun_ = earlier(lastRun_, memory_.start);
     }
     // A memory that records its files was timed by the real clock, in no time zone.
-    if (memoryMatches_ && Art_ == 1 && memory_.recorded) {
+    if (memoryMatches_ && !fromTheFuture && Art_ == 1 && memory_.recorded) {
         lastRun_ = memory_.end;
         lastRunExact_ = true;
     }
@@ -97,7 +100,7 @@ void Vergleiche::trustRecords() {
     recordsTrusted_ = memoryMatches_ && memory_.recorded;
     if (!recordsTrusted_ || sameRoots()) return;
     recordsTrusted_ = false;
-    noDelete_ = "anderes Laufwerk als beim letzten Lauf";
+    noDelete_ = decision::Undone::OtherDrive;
     const bool source =
         memory_.sourceFs != 0 && record_.sourceFs != 0 && memory_.sourceFs != record_.sourceFs;
     refuse((source ? VonDir_ : NachDir_) +
@@ -160,35 +163,6 @@ bool Vergleiche::allowedToGoOn(const std::string& problem, const std::string& qu
                                                problem + "\r\r" + question);
     log(1, yes ? "]: Trotzdem abgleichen: Ja" : "]: Trotzdem abgleichen: Nein");
     return yes;
-}
-
-// Why a file or folder on one side only is taken as new although the rules would delete it;
-// empty when they may.
-std::string Vergleiche::keptAsNew(const std::string& path, const timespec& lastAccess) const {
-    if (std::string undone = keptAsUndone(path); !undone.empty()) return undone;
-    if (!memoryMatches_) return {};
-    const std::optional<std::string_view> below = relativeOf(path);
-    if (below && isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(*below)))
-        return "nach Beginn des letzten Laufs angelegt";
-    return {};
-}
-
-// What the last run left undone below path. A folder is judged by this alone: every run lists
-// its folders, which moves their access times on, so a folder's access time tells nothing of
-// the user; the files below it tell (usedBelow).
-std::string Vergleiche::keptAsUndone(const std::string& path) const {
-    if (!noDelete_.empty()) return noDelete_;
-    if (!memoryMatches_) return {};
-    const std::optional<std::string_view> below = relativeOf(path);
-    if (!below) return {};
-    // A folder the last run could not read or create leaves everything below it untried.
-    for (std::string_view p = *below;; p = p.substr(0, p.rfind('/'))) {
-        const uint64_t hash = pathHash(p);
-        if (memory_.failedAt(hash)) return "beim letzten Lauf nicht übertragen";
-        if (memory_.leftOpen(hash)) return "beim letzten Lauf offen geblieben";
-        if (p.empty()) break;
-    }
-    return {};
 }
 
 bool Vergleiche::isBelow(const std::string& path, const std::string& root) {

@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "support/filecopy.h"
+#include "support/inifile.h"
+
 namespace tandrel {
+
+using decision::Act;
+using decision::Decision;
+using decision::From;
+using decision::Why;
 
 // A user-space file system may number a file anew at any time: rclone by its path once its
 // folder is read again after a rename, libfuse when it has let go of the file. There a file is
@@ -27,6 +35,7 @@ Vergleiche::Age Vergleiche::Age::of(const FileInfo& info, bool numbersLast) {
         return age;
     }
     age.folder = info.type == EntryType::Folder;
+    age.other = info.type == EntryType::Other;
     if (!age.folder) {
         age.value = dosDateTimeOfUnix(info.lastWrite.tv_sec);
         age.stamp = fileStamp(info, numbersLast);
@@ -43,58 +52,68 @@ std::string dateText(DosDateTime dos) {
     return dos < 1 ? "unbekannt" : logTimeStamp(dateTimeOfDos(dos));
 }
 
+decision::NameKind nameKindOf(const std::string& name) {
+    if (isCopyTempName(name)) return decision::NameKind::CopyTemp;
+    if (isNfsPlaceholderName(name)) return decision::NameKind::NfsPlaceholder;
+    if (isIniTempName(name)) return decision::NameKind::IniTemp;
+    return decision::NameKind::Plain;
+}
+
 const std::string kKeineAenderung = "]:              ... Keine Änderung";
 const std::string kZugriffNachSync =
     "]:                Zugriff nach letztem Sync, trotz gelöscht unter ";
 const std::string kNichtGeloescht = "]:                Nicht gelöscht, ";
 const std::string kGedaechtnis = "]:              Laut Gedächtnis des letzten Laufs: ";
-const std::string kNeu = "beim letzten Lauf nicht vorhanden";
 
 }  // namespace
 
-// Both ages are those the walk found when it listed the level: a file is looked at again only
-// by the action taken on it, whose own open or look finds it if it has gone since.
-void Vergleiche::PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
-                             const std::string& Unterverz, const Age& other) {
-    FileCheck c(E, Von, Nach, Unterverz);
-    c.source = inTargetPass_ ? other : ageOf(E);
-    c.target = inTargetPass_ ? ageOf(E) : other;
-    say(6, "]: Prüfe Datei: ", E.name);
-    if (logs(7))
-        say(7, "]: Herkunftsfile: ", dateText(c.As()), " Zielfile: ", dateText(c.At()),
-            " Vergleichsdatum: ", dateText(LetztDat_));
-
-    // An age that cannot be told is never taken for a missing file.
-    if (c.source.unknown) return passOver(c.SP, c.source.error);
-    if (c.target.unknown) return passOver(c.TP, c.target.error);
-    if (const auto relative = relativeOf(c.TP)) c.path = pathHash(*relative);
-    if (useRecords() && records_) c.record = records_->find(c.path);
-    switch (Art_) {
-        case 1:
-            // A file facing a folder of the same name is neither copied onto it nor deleted
-            // as missing there.
-            if ((c.source.folder && !c.target.missing()) ||
-                (c.target.folder && !c.source.missing())) {
-                failed("Herkunft, Ziel", "übergehen", c.TP,
-                       "Datei und Verzeichnis gleichen Namens");
-                noteFailed(c.TP);
-                return say(1, "]: Übergangen, Datei und Verzeichnis gleichen Namens: ", c.TP,
-                           " und ", c.SP);
-            }
-            return zweiWege(c);
-        case 2:
-            return einWeg(c);
-        case 3:
-            return archiv(c);
-        default:
-            return;
-    }
+decision::Side Vergleiche::sideFacts(const Age& age) const {
+    decision::Side side;
+    side.kind = age.unknown     ? decision::Kind::Unknown
+                : age.folder    ? decision::Kind::Folder
+                : age.other     ? decision::Kind::Other
+                : age.missing() ? decision::Kind::Missing
+                                : decision::Kind::File;
+    side.stamp = age.stamp;
+    side.size = age.size;
+    side.lastWrite = age.lastWrite;
+    side.lastAccess = age.lastAccess;
+    return side;
 }
 
-Vergleiche::Age Vergleiche::listedAge(const std::string& name, const std::string& TP) const {
-    FileInfo info;
+// What the last run left undone at path or a folder above it, or why this run deletes
+// nothing at all.
+decision::Undone Vergleiche::undoneAt(const std::string& path) const {
+    if (noDelete_ != decision::Undone::None) return noDelete_;
+    if (!memoryMatches_) return decision::Undone::None;
+    const std::optional<std::string_view> below = relativeOf(path);
+    if (!below) return decision::Undone::None;
+    // A folder the last run could not read or create leaves everything below it untried.
+    for (std::string_view p = *below;; p = p.substr(0, p.rfind('/'))) {
+        const uint64_t hash = pathHash(p);
+        if (memory_.failedAt(hash)) return decision::Undone::Failed;
+        if (memory_.leftOpen(hash)) return decision::Undone::LeftOpen;
+        if (p.empty()) break;
+    }
+    return decision::Undone::None;
+}
+
+// Why a file of one side only is taken as new although the access rule of a memory without
+// records would take it as deleted: undone by the last run, or made while it went on.
+decision::Undone Vergleiche::keptAsNew(const std::string& path, const timespec& lastAccess) const {
+    if (const decision::Undone undone = undoneAt(path); undone != decision::Undone::None)
+        return undone;
+    if (!memoryMatches_ || recordsTrusted_) return decision::Undone::None;
+    const std::optional<std::string_view> below = relativeOf(path);
+    if (below && isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(*below)))
+        return decision::Undone::DuringLastRun;
+    return decision::Undone::None;
+}
+
+// The other side of a source entry: as the target level was listed.
+Vergleiche::Age Vergleiche::targetOf(const FileCheck& c, FileInfo& info) const {
     int error = 0;
-    switch (lookupTarget(name, TP, info, error)) {
+    switch (lookupTarget(c.E.name, c.TP, info, error)) {
         case PathState::Missing:
             return Age{};
         case PathState::Unknown: {
@@ -109,80 +128,221 @@ Vergleiche::Age Vergleiche::listedAge(const std::string& name, const std::string
     return ageOf(info);
 }
 
-// Where the last run left the file in step, its record tells which side changed since; the
-// clocks decide only for files it never saw.
-void Vergleiche::zweiWege(const FileCheck& c) {
-    if (c.record) return byRecord(c, *c.record);
-    byClock(c);
+void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
+    FileCheck c(E, VonDir_, NachDir_, Unterverz, true);
+    c.source = ageOf(E);
+    if (nameKindOf(E.name) == decision::NameKind::Plain && E.statError == 0)
+        c.target = targetOf(c, c.other);
+    if (c.source.folder && Rekursion_) return PruefeDatei(c);
+    if (E.type != EntryType::Other && E.statError == 0 &&
+        nameKindOf(E.name) == decision::NameKind::Plain &&
+        (ZaehlerArt_ || (!c.target.unknown && !c.target.folder && !c.target.missing())))
+        Kopie->Progress();
+    PruefeDatei(c);
 }
 
-void Vergleiche::byRecord(const FileCheck& c, const FileRecord& r) {
-    const bool sourceChanged = c.source.stamp != r.source;
-    const bool targetChanged = c.target.stamp != r.target;
-    if (!c.source.missing() && !c.target.missing()) {
-        // Saved alike (one file copied to both sides, or a drive mounted again, whose file
-        // system numbers its files anew): equal sizes and times at the coarser step are not
-        // enough to tell, the bytes are.
-        const bool savedAlike = (sourceChanged || targetChanged) &&
-                                (sameVersion(c) || hoursApart(c)) && sameBytes(c.SP, c.TP);
-        // A comparison cut short by a stop tells nothing: the file is left for the next run.
-        if (stopRequested()) return;
-        if ((!sourceChanged && !targetChanged) || savedAlike) {
-            keepRecord(c.path, c.source.stamp, c.target.stamp);
-            return log(6, kKeineAenderung);
+// A name of the target level that the source level did not list.
+void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
+    FileCheck c(E, VonDir_, NachDir_, Unterverz, false);
+    c.target = ageOf(E);
+    if (nameKindOf(E.name) == decision::NameKind::Plain && E.statError == 0) {
+        int error = 0;
+        switch (files_.stat(c.SP, c.other, &error)) {
+            case PathState::Unknown:
+                c.source.unknown = true;
+                c.source.error = error;
+                break;
+            case PathState::Exists:
+                // A file saved in the source since it was listed: the next run judges it.
+                if (c.other.type != EntryType::Folder) return;
+                c.source = ageOf(c.other);
+                break;
+            case PathState::Missing:
+                break;
         }
-        if (sourceChanged && targetChanged) {
+    }
+    if (!c.target.folder && !c.target.other && E.statError == 0 && !ZaehlerArt_ &&
+        nameKindOf(E.name) == decision::NameKind::Plain)
+        Kopie->Progress();
+    PruefeDatei(c);
+}
+
+void Vergleiche::gatherFacts(FileCheck& c) {
+    decision::Facts& f = c.facts;
+    f.art = Art_;
+    f.mode = Doppelt_;
+    f.subfolders = Rekursion_;
+    f.deletion = LArt_;
+    f.name = nameKindOf(c.E.name);
+    f.source = sideFacts(c.source);
+    f.target = sideFacts(c.target);
+    f.lastRun = lastRun_;
+    f.lastRunExact = lastRunExact_;
+    f.resolution = resolution_;
+    if (f.name != decision::NameKind::Plain || c.source.unknown || c.target.unknown) return;
+    if (const auto relative = relativeOf(c.TP)) c.path = pathHash(*relative);
+    f.recordsTrusted = useRecords();
+    if (useRecords() && records_) c.record = records_->find(c.path);
+    if (c.record) f.record = decision::Record{c.record->source, c.record->target};
+    f.undone = undoneAt(c.TP);
+    // A folder's access time moves on whenever a run lists it: it tells nothing of the user.
+    if (!useRecords() && c.source.missing() != c.target.missing() && !c.source.folder &&
+        !c.target.folder)
+        f.undone = keptAsNew(c.source.missing() ? c.TP : c.SP,
+                             c.source.missing() ? c.target.lastAccess : c.source.lastAccess);
+    f.leftOpenBefore = memoryMatches_ && memory_.leftOpen(c.path);
+    if (!Rekursion_ || (!c.source.folder && !c.target.folder)) return;
+    f.pairRoot = c.E.type == EntryType::Folder && isPairRoot(c.E);
+    if (f.pairRoot) return;
+    const FileInfo& von = c.sourcePass ? c.E : c.other;
+    const FileInfo& nach = c.sourcePass ? c.other : c.E;
+    c.refusal = mountProblem(c.Unterverz + c.E.name, c.source.folder ? &von : nullptr,
+                             c.target.folder ? &nach : nullptr);
+    f.mountRefused = !c.refusal.empty();
+    f.walkedByLastRun = useRecords() && memory_.walked(c.path);
+}
+
+// Decides, finding the facts the table asks for on the way. A comparison cut short by a stop
+// tells nothing: the entry is left for the next run.
+Decision Vergleiche::decideAll(FileCheck& c) {
+    for (;;) {
+        const Decision d = decision::decide(c.facts);
+        if (d.act == Act::CompareBytes) {
+            const bool same = sameBytes(c.SP, c.TP);
+            if (stopRequested()) return {};
+            c.facts.sameBytes = same ? decision::Answer::Yes : decision::Answer::No;
+            continue;
+        }
+        if (d.act == Act::LookBelow) {
+            const bool changed = usedBelow(c.pathOf(d.from), d.from == From::Source);
+            c.facts.changedBelow = changed ? decision::Answer::Yes : decision::Answer::No;
+            continue;
+        }
+        return d;
+    }
+}
+
+void Vergleiche::PruefeDatei(FileCheck& c) {
+    gatherFacts(c);
+    const bool fileEntry = c.facts.name == decision::NameKind::Plain && c.E.statError == 0 &&
+                           c.E.type != EntryType::Other &&
+                           !(c.E.type == EntryType::Folder && Rekursion_);
+    if (fileEntry) {
+        say(6, "]: Prüfe Datei: ", c.E.name);
+        if (logs(7))
+            say(7, "]: Herkunftsfile: ", dateText(c.As()), " Zielfile: ", dateText(c.At()),
+                " Vergleichsdatum: ", dateText(LetztDat_));
+    }
+    carryOut(c, decideAll(c));
+}
+
+void Vergleiche::carryOut(const FileCheck& c, const Decision& d) {
+    switch (d.act) {
+        case Act::Nothing:
+            if (d.why == Why::Placeholder)
+                placeholder(c.pathOf(c.sourcePass ? From::Source : From::Target));
+            return;
+        case Act::RemoveLeftover:
+            return leftover(c.sourcePass ? c.SP : c.TP);
+        case Act::PassOver:
+        case Act::Skip:
+            return skipped(c, d);
+        case Act::NoChange:
+            return noChange(c);
+        case Act::Copy:
+            return copyDecided(c, d);
+        case Act::Delete:
+        case Act::NeverDelete:
+            return deletionDecided(c, d);
+        case Act::DoubleChange:
             say(1, "]: Doppelt geändert: ", c.TP, " und ", c.SP);
-            log(7, kGedaechtnis + "auf beiden Seiten geändert");
+            if (d.why == Why::BothChangedByRecord)
+                log(7, kGedaechtnis + "auf beiden Seiten geändert");
             return doppeltGeaendert(c);
-        }
-        return copyOver(
-            c, sourceChanged, sourceChanged ? "geändert in Herkunft" : "geändert in Ziel",
-            kGedaechtnis + (sourceChanged ? "nur in Herkunft" : "nur in Ziel") + " geändert");
+        case Act::Walk:
+        case Act::CreateAndWalk:
+        case Act::Refuse:
+            return folderDecided(c, d);
+        case Act::CompareBytes:
+        case Act::LookBelow:
+            return;
     }
-    const bool fromSource = c.target.missing();
-    if (fromSource ? sourceChanged : targetChanged)
-        return copyOver(c, fromSource, "seit dem letzten Lauf geändert",
-                        kGedaechtnis + "seit dem letzten Lauf geändert, trotz gelöscht unter " +
-                            (fromSource ? c.Nach : c.Von));
-    if (logs(7) && !usedSince(fromSource ? c.source : c.target))
-        log(7, kGedaechtnis + "unverändert, gelöscht unter " + (fromSource ? c.Nach : c.Von));
-    oneSided(c, fromSource, usedSince(fromSource ? c.source : c.target),
-             keptAsUndone(fromSource ? c.SP : c.TP));
 }
 
-// The rules of a file without a record, in real time: both changed since the last run is a
-// double change, a one-sided file untouched since is taken as deleted on the other side, and
-// otherwise the newer version goes over.
-void Vergleiche::byClock(const FileCheck& c) {
-    const Age& source = c.source;
-    const Age& target = c.target;
-    if (sameVersion(c) || (hoursApart(c) && sameBytes(c.SP, c.TP))) {
-        keepRecord(c.path, source.stamp, target.stamp);
-        return log(6, kKeineAenderung);
+// Entries that are no part of the pair, and those that cannot be judged (failures).
+void Vergleiche::skipped(const FileCheck& c, const Decision& d) {
+    const std::string& path = c.pathOf(d.from);
+    switch (d.why) {
+        case Why::Unknown: {
+            const Age& age = d.from == From::Source ? c.source : c.target;
+            return passOver(path, age.error);
+        }
+        case Why::FileFacesFolder:
+            noteFailed(c.TP);
+            if (d.from == From::Source) {
+                log(1, "]: Übergangen, kein Verzeichnis: " + c.TP);
+                return failed(sideOf(c.TP), "übergehen", c.TP, "kein Verzeichnis");
+            }
+            failed("Herkunft, Ziel", "übergehen", c.TP, "Datei und Verzeichnis gleichen Namens");
+            return say(1, "]: Übergangen, Datei und Verzeichnis gleichen Namens: ", c.TP, " und ",
+                       c.SP);
+        case Why::NoFile:
+            return say(2, "]: Übergangen, keine Datei: ", path);
+        case Why::PairRoot:
+            return log(6, "]: Übergangen, Verzeichnis des Paares: " + path);
+        case Why::NoSubfolders:
+            return say(6, "]: Übergangen, Verzeichnis ohne Unterverzeichnisse: ", path);
+        default:
+            return;
     }
-    const bool bothSince = !source.missing() && !target.missing() &&
-                           afterLastRun(source.lastWrite) && afterLastRun(target.lastWrite);
-    const int order = newer(c);
-    if (bothSince || leftOpenBefore(c) || (order == 0 && !source.missing() && !target.missing())) {
-        say(1, "]: Doppelt geändert: ", c.TP, " und ", c.SP);
-        return doppeltGeaendert(c);
+}
+
+void Vergleiche::noChange(const FileCheck& c) {
+    keepRecord(c.path, c.source.stamp, Art_ == 3 ? 0 : c.target.stamp);
+    log(6, kKeineAenderung);
+}
+
+void Vergleiche::copyDecided(const FileCheck& c, const Decision& d) {
+    const bool fromSource = d.from == From::Source;
+    const std::string& otherRoot = c.otherRootOf(d.from);
+    const char* const newHere = fromSource ? "neu in Herkunft" : "neu in Ziel";
+    switch (d.why) {
+        case Why::ChangedBySource:
+            return copyOver(c, true, "geändert in Herkunft",
+                            kGedaechtnis + "nur in Herkunft geändert");
+        case Why::ChangedByTarget:
+            return copyOver(c, false, "geändert in Ziel", kGedaechtnis + "nur in Ziel geändert");
+        case Why::ChangedSinceDeleted:
+            return copyOver(
+                c, fromSource, "seit dem letzten Lauf geändert",
+                kGedaechtnis + "seit dem letzten Lauf geändert, trotz gelöscht unter " + otherRoot);
+        case Why::UsedSince:
+            return copyOver(c, fromSource, newHere, kZugriffNachSync + otherRoot);
+        case Why::KeptNew:
+            return copyOver(c, fromSource, newHere, kNichtGeloescht + decision::undoneText(d.kept));
+        case Why::NewerSource:
+            return copyOver(c, true, "neuer in Herkunft",
+                            "]:              Andere Version vor letztem Sync geändert");
+        case Why::NewerTarget:
+            return copyOver(c, false, "neuer in Ziel",
+                            "]:                Andere Version nach letztem Sync geändert");
+        default:
+            break;
     }
-    if (target.missing() || source.missing()) {
-        const bool fromSource = target.missing();
-        const Age& here = fromSource ? source : target;
-        const bool used = usedSince(here);
-        // The records name every file the last run left in step: one they lack is new.
-        if (useRecords() && !used) return oneSided(c, fromSource, false, kNeu);
-        return oneSided(
-            c, fromSource, used,
-            used ? std::string() : keptAsNew(fromSource ? c.SP : c.TP, here.lastAccess));
+    if (Art_ == 3) {
+        because(d.why == Why::ArchiveAll ? "Archiv gesamt" : "Herkunft geändert");
+        const KopieErgebnis result = Kopiere(c.SP, c.TP, c.E.size, &c.target);
+        if (result == KopieErgebnis::Kopiert) keepRecord(c.path, c.source.stamp, 0);
+        if (result != KopieErgebnis::Kopiert && c.record) keepRecord(c.path, c.record->source, 0);
+        return say(2, "]: Archiv kopiere ", c.E.name, " aus ", c.Unterverz);
     }
-    if (order > 0)
-        return copyOver(c, true, "neuer in Herkunft",
-                        "]:              Andere Version vor letztem Sync geändert");
-    copyOver(c, false, "neuer in Ziel",
-             "]:                Andere Version nach letztem Sync geändert");
+    because(d.why == Why::MissingInTarget ? "fehlt in Ziel"
+            : d.why == Why::TargetChanged ? "Ziel geändert"
+                                          : "Herkunft geändert");
+    copyKept(c, true, Kopiere(c.SP, c.TP, c.source.size, &c.target));
+    if (d.why == Why::TargetChanged)
+        return say(2, "]: Wegen Ziel kopiere ", c.E.name, " aus ", c.Unterverz);
+    say(2, "]: Herkunft kopiere ", c.E.name, " aus ", c.Unterverz);
 }
 
 void Vergleiche::copyOver(const FileCheck& c, bool fromSource, const char* reason,
@@ -202,67 +362,60 @@ bool Vergleiche::sayCopied(const FileCheck& c, bool fromSource, KopieErgebnis re
     return true;
 }
 
-// A file on one side only: deleted there, unless it was used since the last run or the last
-// run left it undone (kept says why), then copied to the other side.
-void Vergleiche::oneSided(const FileCheck& c, bool fromSource, bool used, const std::string& kept) {
-    if (!used && kept.empty()) {
-        // Kept until the deletion is made: a deletion left for later is judged again.
-        if (c.record) keepRecord(c.path, c.record->source, c.record->target);
-        if (fromSource) return planDeletion(c.E, c.SP, c.TP, true);
-        return planDeletion(c.E, c.TP, c.SP, false);
+// Deleted on the other side since the last run left it in step. The record stays until the
+// deletion is made, so a deletion left for later, or never made by the policy, is judged
+// again by the next run.
+void Vergleiche::deletionDecided(const FileCheck& c, const Decision& d) {
+    const bool fromSource = d.from == From::Source;
+    const std::string& path = c.pathOf(d.from);
+    const std::string& other = c.pathOf(fromSource ? From::Target : From::Source);
+    if (c.E.type == EntryType::Folder) {
+        if (d.act == Act::Delete) return planDeletion(c.E, path, other, fromSource);
+        log(8, "]: Inieinstellung verhindert Delete von " + path);
+        plan(fromSource ? "Herkunft" : "Ziel", "Verzeichnis nicht löschen (Einstellung Loeschen)",
+             path, "nicht in " + c.otherRootOf(d.from) + " gefunden");
+        return keepFolderRecords(path, c.Unterverz + c.E.name);
     }
-    because(fromSource ? "neu in Herkunft" : "neu in Ziel");
-    const KopieErgebnis result = fromSource ? Kopiere(c.SP, c.TP, c.E.size, &c.target)
-                                            : Kopiere(c.TP, c.SP, c.E.size, &c.source);
-    copyKept(c, fromSource, result);
-    if (!sayCopied(c, fromSource, result)) return;
-    log(7,
-        kept.empty() ? kZugriffNachSync + (fromSource ? c.Nach : c.Von) : kNichtGeloescht + kept);
+    if (c.record) keepRecord(c.path, c.record->source, c.record->target);
+    log(7, kGedaechtnis + "unverändert, gelöscht unter " + c.otherRootOf(d.from));
+    planDeletion(c.E, path, other, fromSource);
+}
+
+// A folder kept on one side by the policy stays as the records knew it: its files, still
+// unchanged, stay taken as deleted on the other side instead of turning new.
+void Vergleiche::keepFolderRecords(const std::string& folder, const std::string& below) {
+    if (!writer_.isOpen()) return;
+    const uint64_t key = pathHash(below);
+    FolderRecords records;
+    if (!memory_.recordsOf(key, records)) return;
+    std::vector<FileRecord> kept = records.all();
+    writer_.addFolder(key, kept);
+    std::vector<FileInfo> entries;
+    if (listOf(folder, entries) != 0) return;
+    for (const FileInfo& E : entries)
+        if (E.type == EntryType::Folder && E.statError == 0)
+            keepFolderRecords(folder + "/" + E.name, below + "/" + E.name);
+}
+
+void Vergleiche::folderDecided(const FileCheck& c, const Decision& d) {
+    const std::string below = c.Unterverz + c.E.name;
+    if (d.act == Act::Refuse) return refuse(c.refusal);
+    if (d.act == Act::Walk) {
+        const FileInfo& von = c.sourcePass ? c.E : c.other;
+        const FileInfo& nach = c.sourcePass ? c.other : c.E;
+        walkLevel(below, von.device, nach.device);
+        return Kopie->VerzAusgabe(c.Unterverz);
+    }
+    const bool fromSource = d.from == From::Source;
+    if (d.why == Why::FolderKept)
+        log(2, "]: Nicht gelöscht, darin seit dem letzten Lauf verwendet: " + c.pathOf(d.from));
+    walkNewFolder(c.pathOf(fromSource ? From::Target : From::Source), below, c.Unterverz, c.E,
+                  fromSource);
 }
 
 // The access rule may keep a file, never delete one; in real time, to the nanosecond.
-bool Vergleiche::usedSince(const Age& age) const {
-    return afterLastRun(age.lastAccess);
-}
-
-// After the last run, as exactly as its time is known.
 bool Vergleiche::afterLastRun(const timespec& time) const {
     return lastRunExact_ ? isAfter(time, lastRun_) : time.tv_sec > lastRun_.tv_sec;
-}
-
-int Vergleiche::newer(const FileCheck& c) const {
-    if (c.source.missing() || c.target.missing()) return c.source.missing() ? -1 : 1;
-    return compareTimes(c.source.lastWrite, c.target.lastWrite, resolution_);
-}
-
-// One version on both sides: the same size and the same time, as exactly as both keep it.
-bool Vergleiche::sameVersion(const FileCheck& c) const {
-    return !c.source.missing() && !c.target.missing() && c.source.size == c.target.size &&
-           compareTimes(c.source.lastWrite, c.target.lastWrite, resolution_) == 0;
-}
-
-// The same size and times whole hours apart, on a pair with a side that keeps its times in
-// local time (FAT): the same version as seen by another time zone, or across a change to or
-// from summer time. Only the bytes can tell, so callers compare them.
-bool Vergleiche::hoursApart(const FileCheck& c) const {
-    constexpr int64_t kHour = 3600;
-    if (resolution_ < 2 * kSecond || c.source.missing() || c.target.missing() ||
-        c.source.size != c.target.size)
-        return false;
-    const int64_t apart = static_cast<int64_t>(c.source.lastWrite.tv_sec) -
-                          static_cast<int64_t>(c.target.lastWrite.tv_sec);
-    const int64_t hours = (apart + (apart < 0 ? -kHour / 2 : kHour / 2)) / kHour;
-    if (hours == 0 || hours > 24 || hours < -24) return false;
-    timespec shifted = c.source.lastWrite;
-    shifted.tv_sec -= static_cast<time_t>(hours * kHour);
-    return compareTimes(shifted, c.target.lastWrite, resolution_) == 0;
-}
-
-// A double change the last run left open stays one until it is decided, however old both
-// versions have become since.
-bool Vergleiche::leftOpenBefore(const FileCheck& c) const {
-    if (!memoryMatches_ || c.source.missing() || c.target.missing()) return false;
-    return memory_.leftOpen(c.path);
 }
 
 // What a copy leaves in step. A copy not made leaves the record as it was: a side changed
@@ -278,56 +431,6 @@ void Vergleiche::copyKept(const FileCheck& c, bool fromSource, KopieErgebnis res
         keepRecord(c.path, c.source.stamp, copiedStamp_);
     else
         keepRecord(c.path, copiedStamp_, c.target.stamp);
-}
-
-void Vergleiche::einWeg(const FileCheck& c) {
-    // A file the target lacks is copied, unless only changes of the target count and the
-    // target never had it.
-    const bool missing = c.target.missing() && Doppelt_ != 1;
-    if (!missing && !einWegChanged(c)) {
-        keepRecord(c.path, c.source.stamp, c.target.stamp);
-        return log(6, kKeineAenderung);
-    }
-    const bool becauseTarget =
-        !missing && Doppelt_ != 0 &&
-        (c.record ? c.target.stamp != c.record->target : afterLastRun(c.target.lastWrite));
-    because(missing ? "fehlt in Ziel" : becauseTarget ? "Ziel geändert" : "Herkunft geändert");
-    copyKept(c, true, Kopiere(c.SP, c.TP, c.E.size, &c.target));
-    if (becauseTarget) return say(2, "]: Wegen Ziel kopiere ", c.E.name, " aus ", c.Unterverz);
-    say(2, "]: Herkunft kopiere ", c.E.name, " aus ", c.Unterverz);
-}
-
-// Whether the side the pair's setting names changed since the last run: by the record where
-// there is one; a file the recording memory does not know was not carried over (a failed
-// copy) and counts as changed; without such a memory, by the time of the last run's start.
-bool Vergleiche::einWegChanged(const FileCheck& c) const {
-    bool sourceChanged = false;
-    bool targetChanged = false;
-    if (c.record) {
-        sourceChanged = c.source.stamp != c.record->source;
-        targetChanged = c.target.stamp != c.record->target;
-    } else if (useRecords()) {
-        return !sameVersion(c);
-    } else {
-        sourceChanged = afterLastRun(c.source.lastWrite);
-        targetChanged = afterLastRun(c.target.lastWrite);
-    }
-    return (targetChanged && Doppelt_ != 0) || (sourceChanged && (Doppelt_ == 0 || Doppelt_ == 2));
-}
-
-void Vergleiche::archiv(const FileCheck& c) {
-    bool changed = Doppelt_ != 0;
-    if (!changed && c.record) changed = c.source.stamp != c.record->source;
-    if (!changed && !c.record) changed = useRecords() || afterLastRun(c.source.lastWrite);
-    if (!changed) {
-        keepRecord(c.path, c.source.stamp, 0);
-        return log(6, kKeineAenderung);
-    }
-    because(Doppelt_ == 0 ? "Herkunft geändert" : "Archiv gesamt");
-    const KopieErgebnis result = Kopiere(c.SP, c.TP, c.E.size, &c.target);
-    if (result == KopieErgebnis::Kopiert) keepRecord(c.path, c.source.stamp, 0);
-    if (result != KopieErgebnis::Kopiert && c.record) keepRecord(c.path, c.record->source, 0);
-    say(2, "]: Archiv kopiere ", c.E.name, " aus ", c.Unterverz);
 }
 
 }  // namespace tandrel

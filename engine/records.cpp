@@ -7,21 +7,6 @@ void Vergleiche::keepRecord(uint64_t path, uint64_t source, uint64_t target) {
     if (newRecords_) newRecords_->push_back({path, source, target});
 }
 
-// Whether a folder on one side only was deleted on the other: by the records where the last
-// run walked it, else by its last access, as the rules of a pair without records say.
-bool Vergleiche::folderGone(const FileInfo& E, const std::string& path, bool fromSource) {
-    if (Art_ != 1 || !keptAsUndone(path).empty()) return false;
-    if (!useRecords()) {
-        const bool before =
-            lastRunExact_ ? isAfter(lastRun_, E.lastAccess) : lastRun_.tv_sec > E.lastAccess.tv_sec;
-        return before && !keptForUse(path, fromSource);
-    }
-    const auto relative = relativeOf(path);
-    // A folder the last run never walked is new.
-    if (!relative || !memory_.walked(pathHash(*relative))) return false;
-    return !keptForUse(path, fromSource);
-}
-
 // Anything below a folder of one side that is not as the last run left it in step: a file it
 // has no record of, one changed or used since, a subfolder it never walked, an entry that
 // cannot be looked at.
@@ -51,8 +36,10 @@ bool Vergleiche::changedBelow(const std::string& folder, bool fromSource) const 
 // empty, is a drive missing; another drive there never had the files the last run saw. Below
 // it nothing is copied or deleted on either side this time, since every file the drive lacks
 // would count as deleted. The next run finds the files below without records (new: copied,
-// never deleted) once a drive is there. Mount points met now are remembered.
-bool Vergleiche::mountGone(const std::string& below, const FileInfo* von, const FileInfo* nach) {
+// never deleted) once a drive is there. Mount points met now are remembered. Empty when the
+// folder may be walked.
+std::string Vergleiche::mountProblem(const std::string& below, const FileInfo* von,
+                                     const FileInfo* nach) {
     const uint64_t folder = pathHash(below);
     const FileInfo* sides[2] = {von, nach};
     const std::string roots[2] = {VonDir_, NachDir_};
@@ -78,9 +65,7 @@ bool Vergleiche::mountGone(const std::string& below, const FileInfo* von, const 
                   " war beim letzten Lauf ein eingehängtes Laufwerk und ist jetzt nicht "
                   "eingehängt oder leer, darin wird in diesem Lauf nichts abgeglichen";
     }
-    if (problem.empty()) return false;
-    refuse(problem);
-    return true;
+    return problem;
 }
 
 bool Vergleiche::sameBytes(const std::string& a, const std::string& b) const {

@@ -31,6 +31,7 @@ public:
     void assign(std::vector<FileRecord> records);  // sorts them
     const FileRecord* find(uint64_t path) const;
     bool empty() const { return records_.empty(); }
+    const std::vector<FileRecord>& all() const { return records_; }
 
 private:
     std::vector<FileRecord> records_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/copyorders.h"
+#include "engine/decision.h"
 #include "engine/filestate.h"
 #include "engine/plan.h"
 #include "engine/progress.h"
@@ -152,6 +153,7 @@ public:
     struct Age {
         DosDateTime value = kDosMissing;
         bool folder = false;
+        bool other = false;  // neither file, link nor folder
         bool unknown = false;
         int error = 0;
         int64_t size = 0;
@@ -201,8 +203,6 @@ private:
     void saveMemory();
     std::string emptiedSide();
     bool allowedToGoOn(const std::string& problem, const std::string& question);
-    std::string keptAsNew(const std::string& path, const timespec& lastAccess) const;
-    std::string keptAsUndone(const std::string& path) const;
     std::optional<std::string_view> relativeOf(const std::string& path) const;
     static bool isBelow(const std::string& path, const std::string& root);
     bool numbersLast(uint64_t device) const;
@@ -216,8 +216,6 @@ private:
     bool recording() const { return newRecords_ != nullptr; }
     void keepRecord(uint64_t path, uint64_t source, uint64_t target);
     bool changedBelow(const std::string& folder, bool fromSource) const;
-    bool folderGone(const FileInfo& E, const std::string& path, bool fromSource);
-    bool mountGone(const std::string& below, const FileInfo* von, const FileInfo* nach);
     bool mountHolds(const std::string& folder);
     bool sameBytes(const std::string& a, const std::string& b) const;
     void refuse(const std::string& problem);
@@ -257,7 +255,6 @@ private:
                          FolderContents& contents);
     int listOf(const std::string& folder, std::vector<FileInfo>& entries) const;
     bool usedBelow(const std::string& folder, bool fromSource) const;
-    bool keptForUse(const std::string& folder, bool fromSource);
     // The walk (walk.cpp).
     void Vergleich(const std::string& Unterverz);
     struct Listed {
@@ -270,19 +267,13 @@ private:
     bool sourcePass(const std::string& Unterverz, const FolderListing& sources, int error);
     void targetPass(const std::string& Unterverz, const FolderListing& sources,
                     const FolderListing& level);
-    void sourceEntry(const FileInfo& E, const std::string& Unterverz);
-    void targetEntry(const FileInfo& E, const std::string& Unterverz);
-    void sourceFolder(const FileInfo& E, const std::string& Unterverz);
-    void targetFolder(const FileInfo& E, const std::string& Unterverz);
-    bool walkBoth(PathState state, const FileInfo& other, int error, const std::string& otherPath,
-                  const std::string& below, const std::string& Unterverz, uint64_t vonDevice,
-                  uint64_t nachDevice);
     void walkLevel(const std::string& below, uint64_t vonDevice, uint64_t nachDevice);
     void walkNewFolder(const std::string& folder, const std::string& below,
                        const std::string& Unterverz, const FileInfo& origin, bool fromSource);
     void keepFolder(const std::string& folder, const FileInfo& origin,
                     const std::string& originPath);
     bool isPairRoot(const FileInfo& E) const;
+    std::string mountProblem(const std::string& below, const FileInfo* von, const FileInfo* nach);
     PathState lookupTarget(const std::string& name, const std::string& path, FileInfo& info,
                            int& error) const;
     void passOver(const std::string& path, int error);
@@ -290,55 +281,71 @@ private:
     void placeholder(const std::string& path);
     bool unreadableLevel(const std::string& folder, int error);
 
-    // The file check (pruefedatei.cpp).
-    Age listedAge(const std::string& name, const std::string& TP) const;
+    // The file check (pruefedatei.cpp): the walk gathers what one name is on each side, the
+    // decision table decides, and the check carries the decision out.
     struct FileCheck {
         FileCheck(const FileInfo& entry, const std::string& von, const std::string& nach,
-                  const std::string& unterverz)
+                  const std::string& unterverz, bool fromSourcePass)
             : E(entry),
               Von(von),
               Nach(nach),
               Unterverz(unterverz),
               SP(von + unterverz + entry.name),
-              TP(nach + unterverz + entry.name) {}
+              TP(nach + unterverz + entry.name),
+              sourcePass(fromSourcePass) {}
         DosDateTime As() const { return source.value; }
         DosDateTime At() const { return target.value; }
+        const std::string& pathOf(decision::From from) const {
+            return from == decision::From::Source ? SP : TP;
+        }
+        const std::string& rootOf(decision::From from) const {
+            return from == decision::From::Source ? Von : Nach;
+        }
+        const std::string& otherRootOf(decision::From from) const {
+            return from == decision::From::Source ? Nach : Von;
+        }
 
-        const FileInfo& E;
+        const FileInfo& E;  // the entry of the side being walked
         const std::string& Von;
         const std::string& Nach;
         const std::string& Unterverz;
         const std::string SP;  // source path
         const std::string TP;  // target path
+        const bool sourcePass;
         Age source;
         Age target;
+        FileInfo other;                      // the other side's entry, when there is one
         uint64_t path = 0;                   // pathHash below the roots
         const FileRecord* record = nullptr;  // what it was when last in step
+        std::string refusal;                 // why a mount point below is not walked
+        decision::Facts facts;
     };
-    // other: the age of the other side's file of E's name, as the walk found it.
-    void PruefeDatei(const FileInfo& E, const std::string& Von, const std::string& Nach,
-                     const std::string& Unterverz, const Age& other);
-    void zweiWege(const FileCheck& c);
-    void byRecord(const FileCheck& c, const FileRecord& r);
-    void byClock(const FileCheck& c);
+    void sourceEntry(const FileInfo& E, const std::string& Unterverz);
+    void targetEntry(const FileInfo& E, const std::string& Unterverz);
+    Age targetOf(const FileCheck& c, FileInfo& info) const;
+    void countEntry(const FileCheck& c);
+    void PruefeDatei(FileCheck& c);
+    void gatherFacts(FileCheck& c);
+    decision::Side sideFacts(const Age& age) const;
+    decision::Undone undoneAt(const std::string& path) const;
+    decision::Undone keptAsNew(const std::string& path, const timespec& lastAccess) const;
+    decision::Decision decideAll(FileCheck& c);
+    void carryOut(const FileCheck& c, const decision::Decision& d);
+    void copyDecided(const FileCheck& c, const decision::Decision& d);
+    void folderDecided(const FileCheck& c, const decision::Decision& d);
+    void skipped(const FileCheck& c, const decision::Decision& d);
+    void noChange(const FileCheck& c);
+    void deletionDecided(const FileCheck& c, const decision::Decision& d);
+    void keepFolderRecords(const std::string& folder, const std::string& below);
     bool sayCopied(const FileCheck& c, bool fromSource, KopieErgebnis result);
     void copyOver(const FileCheck& c, bool fromSource, const char* reason, const std::string& why);
-    void oneSided(const FileCheck& c, bool fromSource, bool used, const std::string& kept);
-    bool usedSince(const Age& age) const;
     bool afterLastRun(const timespec& time) const;
-    int newer(const FileCheck& c) const;
-    bool sameVersion(const FileCheck& c) const;
-    bool hoursApart(const FileCheck& c) const;
-    bool leftOpenBefore(const FileCheck& c) const;
     void decided(const FileCheck& c, KopieErgebnis result, bool fromSource);
     void leftOpen(const std::string& path);
     void because(const char* reason) { reason_ = reason; }
     void doppeltGeaendert(const FileCheck& c);
     int8_t askUser(const FileCheck& c);
     void beideBehalten(const FileCheck& c);
-    void einWeg(const FileCheck& c);
-    bool einWegChanged(const FileCheck& c) const;
-    void archiv(const FileCheck& c);
     void copyKept(const FileCheck& c, bool fromSource, KopieErgebnis result);
 
     // The copy (kopiere.cpp).
@@ -373,6 +380,7 @@ private:
     void removeEntry(const FileInfo& E, const std::string& path, const FolderContents& checked,
                      const std::string& below);
     void removeStaleTemp(const std::string& path);
+    void unlistedFolder(const std::string& folder, int error);
     void reportAppeared(const std::string& folder, const std::vector<FileInfo>& listed);
     void keptAsNewer(const std::string& path);
     void rememberEmptied(const std::string& folder);
@@ -463,7 +471,7 @@ private:
     TDateTime Letzte_ = 0;
     RunMemory memory_;  // the last run's, when it matches the job file
     bool memoryMatches_ = false;
-    std::string noDelete_;         // why nothing is deleted in this run, when nothing is
+    decision::Undone noDelete_ = decision::Undone::None;  // why nothing is deleted in this run
     bool recordsTrusted_ = false;  // the memory records every file in step, on these roots
     RunMemory record_;             // what this run leaves for the next
     RunMemoryWriter writer_;

@@ -152,103 +152,6 @@ void Vergleiche::targetPass(const std::string& Unterverz, const FolderListing& s
     }
 }
 
-void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
-    if (isCopyTempName(E.name)) return leftover(VonDir_ + Unterverz + E.name);
-    if (isNfsPlaceholderName(E.name)) return placeholder(VonDir_ + Unterverz + E.name);
-    if (isIniTempName(E.name)) return;
-    if (E.statError != 0) return passOver(VonDir_ + Unterverz + E.name, E.statError);
-    if (E.type == EntryType::Folder && Rekursion_) return sourceFolder(E, Unterverz);
-    if (E.type == EntryType::Other)
-        return say(2, "]: Übergangen, keine Datei: ", VonDir_, Unterverz, E.name);
-    const std::string target = NachDir_ + Unterverz + E.name;
-    const Age other = listedAge(E.name, target);
-    if (ZaehlerArt_ || (!other.unknown && !other.folder && other.value != kDosMissing))
-        Kopie->Progress();
-    PruefeDatei(E, VonDir_, NachDir_, Unterverz, other);
-}
-
-void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
-    if (isCopyTempName(E.name)) return leftover(NachDir_ + Unterverz + E.name);
-    if (isNfsPlaceholderName(E.name)) return placeholder(NachDir_ + Unterverz + E.name);
-    if (isIniTempName(E.name)) return;
-    if (E.statError != 0) return passOver(NachDir_ + Unterverz + E.name, E.statError);
-    if (E.type == EntryType::Folder && Rekursion_) return targetFolder(E, Unterverz);
-    if (E.type == EntryType::Other)
-        return say(2, "]: Übergangen, keine Datei: ", NachDir_, Unterverz, E.name);
-    if (!ZaehlerArt_) Kopie->Progress();
-    const std::string source = VonDir_ + Unterverz + E.name;
-    FileInfo info;
-    int error = 0;
-    Age other;
-    switch (files_.stat(source, info, &error)) {
-        case PathState::Unknown:
-            return passOver(source, error);
-        case PathState::Exists:
-            if (info.type != EntryType::Folder) return;
-            other = ageOf(info);
-            break;
-        case PathState::Missing:
-            break;
-    }
-    PruefeDatei(E, VonDir_, NachDir_, Unterverz, other);
-}
-
-void Vergleiche::sourceFolder(const FileInfo& E, const std::string& Unterverz) {
-    const std::string below = Unterverz + E.name;
-    if (isPairRoot(E)) return log(6, "]: Übergangen, Verzeichnis des Paares: " + VonDir_ + below);
-    const std::string T = NachDir_ + below;
-    FileInfo target;
-    int error = 0;
-    const PathState state = lookupTarget(E.name, T, target, error);
-    const bool targetFolder = state == PathState::Exists && target.type == EntryType::Folder;
-    if (state != PathState::Unknown && mountGone(below, &E, targetFolder ? &target : nullptr))
-        return;
-    if (walkBoth(state, target, error, T, below, Unterverz, E.device, target.device)) return;
-    if (folderGone(E, VonDir_ + below, true)) return planDeletion(E, VonDir_ + below, T, true);
-    walkNewFolder(T, below, Unterverz, E, true);
-}
-
-void Vergleiche::targetFolder(const FileInfo& E, const std::string& Unterverz) {
-    const std::string below = Unterverz + E.name;
-    if (isPairRoot(E)) return log(6, "]: Übergangen, Verzeichnis des Paares: " + NachDir_ + below);
-    const std::string S = VonDir_ + below;
-    FileInfo source;
-    int error = 0;
-    const PathState state = files_.stat(S, source, &error);
-    const bool sourceFolder = state == PathState::Exists && source.type == EntryType::Folder;
-    if (state != PathState::Unknown && mountGone(below, sourceFolder ? &source : nullptr, &E))
-        return;
-    if (walkBoth(state, source, error, S, below, Unterverz, source.device, E.device)) return;
-    if (folderGone(E, NachDir_ + below, false)) return planDeletion(E, NachDir_ + below, S, false);
-    walkNewFolder(S, below, Unterverz, E, false);
-}
-
-// A folder of one side, as its counterpart on the other side is: walked when both are
-// folders, passed over when the other cannot be looked at or is no folder. False when the
-// other side has nothing of that name.
-bool Vergleiche::walkBoth(PathState state, const FileInfo& other, int error,
-                          const std::string& otherPath, const std::string& below,
-                          const std::string& Unterverz, uint64_t vonDevice, uint64_t nachDevice) {
-    switch (state) {
-        case PathState::Unknown:
-            passOver(otherPath, error);
-            return true;
-        case PathState::Exists:
-            if (other.type != EntryType::Folder) {
-                log(1, "]: Übergangen, kein Verzeichnis: " + otherPath);
-                failed(sideOf(otherPath), kPassOver, otherPath, "kein Verzeichnis");
-                noteFailed(otherPath);
-                return true;
-            }
-            walkLevel(below, vonDevice, nachDevice);
-            Kopie->VerzAusgabe(Unterverz);
-            return true;
-        case PathState::Missing:
-            break;
-    }
-    return false;
-}
-
 // A folder new on one side: created on the other and walked as if the pair never ran, so
 // nothing below it counts as deleted. Once its content is complete it takes the time of the
 // folder it copies, as every file in it does.
@@ -303,14 +206,6 @@ void Vergleiche::walkLevel(const std::string& below, uint64_t vonDevice, uint64_
     Vergleich(below);
     levelDevice_[0] = outer[0];
     levelDevice_[1] = outer[1];
-}
-
-// A folder removed on the other side, but with a file below it changed or used since the last
-// run, is taken as new: removing it would lose that file.
-bool Vergleiche::keptForUse(const std::string& folder, bool fromSource) {
-    if (!usedBelow(folder, fromSource)) return false;
-    log(2, "]: Nicht gelöscht, darin seit dem letzten Lauf verwendet: " + folder);
-    return true;
 }
 
 bool Vergleiche::isPairRoot(const FileInfo& E) const {

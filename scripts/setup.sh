@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
     g++ cmake ninja-build libgtest-dev libgmock-dev
+    # property tests of the decision table
+    librapidcheck-dev
     # Qt 6 Widgets for the windows; the svg plugins draw the program icon
     qt6-base-dev libqt6svg6 qt6-svg-dev
     # Qt's German catalogue gives Qt's own texts in German

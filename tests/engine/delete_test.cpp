@@ -156,9 +156,13 @@ TEST_F(DeleteTest, FolderRemovalByPolicy) {
     };
     const Case cases[] = {
         {"normal", 1, {}, {}, true},
-        {"never: empty folders go, the rest stays",
+        {"never: the folder stays as it is, empty folders too",
          2,
-         {{"a", "a"}, {"link", "-> ../../aussen"}, {"sub", "<dir>"}, {"sub/b", "b"}},
+         {{"a", "a"},
+          {"leer", "<dir>"},
+          {"link", "-> ../../aussen"},
+          {"sub", "<dir>"},
+          {"sub/b", "b"}},
          {},
          false},
         {"move: files and links mirrored, empty folders leave no trace",
@@ -182,20 +186,25 @@ TEST_F(DeleteTest, FolderRemovalByPolicy) {
         EXPECT_EQ(tree(backupOf(nach("weg"))), c.backup);
         EXPECT_EQ(fileExists(nach("weg")), !c.removed);
         EXPECT_EQ(tree(dir / "aussen"), (Tree{{"geheim", "g"}}));
-        EXPECT_TRUE(logged(lineOf(r, 9, "Verzeichnis löschen: " + nach("weg"))));
-        EXPECT_TRUE(logged(lineOf(r, 9, "Verzeichnis löschen läuft rekursiv.")));
+        const bool removes = c.loeArt != 2;
+        EXPECT_EQ(logged(lineOf(r, 9, "Verzeichnis löschen: " + nach("weg"))), removes);
+        EXPECT_EQ(logged(lineOf(r, 9, "Verzeichnis löschen läuft rekursiv.")), removes);
         EXPECT_EQ(
             logged(lineOf(r, 2, "Verzeichnis inkl. Unterverzeichnisse gelöscht: " + nach("weg/"))),
             c.removed);
-        EXPECT_TRUE(logged(
-            lineOf(r, 2, "Verzeichnis inkl. Unterverzeichnisse gelöscht: " + nach("weg/leer"))));
+        EXPECT_EQ(logged(lineOf(
+                      r, 2, "Verzeichnis inkl. Unterverzeichnisse gelöscht: " + nach("weg/leer"))),
+                  removes);
+        EXPECT_EQ(logged(lineOf(r, 8, "Inieinstellung verhindert Delete von " + nach("weg"))),
+                  !removes);
+        EXPECT_EQ(r.Ergebnis.geloescht > 0, removes);
         EXPECT_TRUE(tree(von()).empty());
     }
 }
 
 TEST_F(DeleteTest, AnEmptyFolderGoesAtOnce) {
     folder(von("leer"));
-    const RunResult r = run(deleting(2));
+    const RunResult r = run(deleting(1));
     EXPECT_FALSE(fileExists(von("leer")));
     std::vector<std::string> folderLines;
     for (const std::string& l : runLines())

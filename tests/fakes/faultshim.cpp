@@ -1,6 +1,7 @@
 // Loaded with LD_PRELOAD into a child test process, it makes chosen calls fail as a network or
 // user-space file system would. Each TANDREL_FAIL_<CALL> variable names the errno to answer;
-// TANDREL_FAIL_UNDER limits the faults to files below that folder. Unset, every call passes.
+// TANDREL_FAIL_UNDER limits the faults to files below that folder (TANDREL_FAIL_LISTING: the
+// folders there cannot be listed). Unset, every call passes.
 // TANDREL_SLOW_READ (bytes a second) and TANDREL_SLOW_STAT (microseconds an entry) play a slow
 // drive there instead.
 #include <dlfcn.h>
@@ -162,6 +163,10 @@ int openat(int dirFd, const char* name, int flags, ...) {
     }
     const int error = faultOf("TANDREL_FAIL_TMPFILE");
     if (error != 0 && (flags & O_TMPFILE) == O_TMPFILE && atUnder(dirFd, name)) return fail(error);
+    // A folder whose entries cannot be read (a failing disk, a share that drops the listing).
+    const int listing = faultOf("TANDREL_FAIL_LISTING");
+    const bool reading = (flags & O_PATH) == 0 && (flags & O_DIRECTORY) != 0;
+    if (listing != 0 && reading && atUnder(dirFd, name)) return fail(listing);
     return next(dirFd, name, flags, mode);
 }
 

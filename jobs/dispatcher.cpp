@@ -134,6 +134,7 @@ bool TandrelCore::dispatchOnce() {
 // later call finds it; the run is not touched after Start, as it may have ended and been
 // freed meanwhile.
 bool TandrelCore::startRun(TVergleichThread& pair) {
+    refreshRunRecord(pair);
     Vergleiche* run = createPairRun(ctx_.run, pair, Settings, programPlaces());
     const int32_t number = run->AktThread();
     pair.Handle = run;

@@ -127,27 +127,50 @@ void TandrelCore::armAt(const TAusfuehrliste& entry) {
 }
 
 // The write-back finds the pair's section again by its contents: the first section with the
-// same folders, subfolder flag, kind and policy. A pair of unknown kind was refused before
-// it ran: nothing of it goes into the file.
-void TandrelCore::writeBack(TVergleichThread& pair, int64_t count) {
-    if (!isKnownKind(pair.Art)) return;
-    IniFile ini(pair.Vorgang->Datei);
+// same folders, subfolder flag, kind and policy; 0 when there is none.
+int32_t TandrelCore::pairSectionOf(const IniFile& ini, const TVergleichThread& pair) {
     const int32_t anzahl = ini.readInteger("Allgemein", "Anzahl", 0);
     DateiVersion = lowByte(ini.readInteger("Allgemein", "Version", 0));
-    if (anzahl < 1 || DateiVersion < 1) return;
+    if (anzahl < 1 || DateiVersion < 1) return 0;
     const int32_t last = reachablePairs(ini, anzahl);
     for (int32_t n = 1; n <= last; ++n) {
         const std::string section = pairSection(n);
-        if (ini.readString(section, "Herkunft", "") != pair.VonDir ||
-            ini.readString(section, "Ziel", "") != pair.NachDir ||
-            ini.readBool(section, "Unterverzeichnisse", false) != pair.UV ||
-            ini.readInteger(section, "Art", 0) != pair.Art ||
-            ini.readInteger(section, "Doppelt", 0) != pair.Doppelt)
-            continue;
-        const IniResult written = writeResult(ini, section, pair, count, ctx_.run.clock.now());
-        if (!written) log(1, "Liste: Ergebnis nicht zurückgeschrieben: " + written.message);
-        return;
+        if (ini.readString(section, "Herkunft", "") == pair.VonDir &&
+            ini.readString(section, "Ziel", "") == pair.NachDir &&
+            ini.readBool(section, "Unterverzeichnisse", false) == pair.UV &&
+            ini.readInteger(section, "Art", 0) == pair.Art &&
+            ini.readInteger(section, "Doppelt", 0) == pair.Doppelt)
+            return n;
     }
+    return 0;
+}
+
+// A pair of unknown kind was refused before it ran: nothing of it goes into the file.
+void TandrelCore::writeBack(TVergleichThread& pair, int64_t count) {
+    if (!isKnownKind(pair.Art)) return;
+    IniFile ini(pair.Vorgang->Datei);
+    const int32_t n = pairSectionOf(ini, pair);
+    if (n == 0) return;
+    const IniResult written = writeResult(ini, pairSection(n), pair, count, ctx_.run.clock.now());
+    if (!written) log(1, "Liste: Ergebnis nicht zurückgeschrieben: " + written.message);
+}
+
+// The last run as the job file holds it now: the command line, or another copy of the
+// program, may have run the pair and written its end since the file was loaded; the pair's
+// memory fits only that end.
+void TandrelCore::refreshRunRecord(TVergleichThread& pair) {
+    if (!pair.Vorgang) return;
+    const IniFile ini(pair.Vorgang->Datei);
+    if (!ini.readError().empty()) return;
+    const int32_t n = pairSectionOf(ini, pair);
+    if (n == 0) return;
+    TVergleichThread read;
+    readPairKeys(ini, n, read);
+    if (read.Letzte == pair.Letzte && read.Anzahl == pair.Anzahl) return;
+    log(3, "Liste: Letzter Lauf aus der Vorgangsdatei übernommen: " + pair.VonDir + " - " +
+               pair.NachDir);
+    pair.Letzte = read.Letzte;
+    pair.Anzahl = read.Anzahl;
 }
 
 }  // namespace tandrel

@@ -124,6 +124,13 @@ bool TandrelCore::reloadPairs(IniFile& ini, TVorgangsliste& file) {
         }
         now.splice(now.end(), file.Paare, old);
         TVergleichThread& pair = now.back();
+        // Another program ran the pair: its end is the one the pair's memory fits.
+        if (!pair.Handle &&
+            (pair.Letzte != section.keys.Letzte || pair.Anzahl != section.keys.Anzahl)) {
+            pair.Letzte = section.keys.Letzte;
+            pair.Anzahl = section.keys.Anzahl;
+            ctx_.observer.pairChanged(pair);
+        }
         if (sameTriggers(pair, section.keys)) continue;
         if (pair.Handle) {
             waits = true;

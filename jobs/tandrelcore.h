@@ -188,6 +188,8 @@ private:
     void loadPair(IniFile& ini, TVorgangsliste& file, int32_t n);
     void loadZeitpunkt(const IniFile& ini, TVergleichThread& pair, int32_t n, int32_t k);
     void armVorgangsTimer();
+    int32_t pairSectionOf(const IniFile& ini, const TVergleichThread& pair);
+    void refreshRunRecord(TVergleichThread& pair);
     bool reload(TVorgangsliste& file);
     bool reloadPairs(IniFile& ini, TVorgangsliste& file);
     void loadTimePoints(const IniFile& ini, TVergleichThread& pair, int32_t n);

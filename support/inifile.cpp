@@ -1,6 +1,7 @@
 #include "support/inifile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -403,8 +404,34 @@ std::vector<std::string> IniFile::keys(const std::string& section) const {
 // Reads the file again and applies change to its lines under the file's write lock; change
 // returns false when there is nothing to write. A file that is there but cannot be read is
 // never replaced: what it holds would be lost.
+namespace {
+
+// The desktop program and the command line write the same job files and settings: a write
+// holds its folder's lock from its read to its replace, so neither loses the other's change.
+// The folder, since every write replaces the file; where it cannot be locked the write goes
+// on as it would without the other program.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& file)
+        : fd_(open(parentFolder(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 IniResult IniFile::modify(const std::function<bool(std::vector<std::string>&)>& change) {
     std::lock_guard hold(writeLockFor(path_));
+    const FolderLock others(writeTarget(path_));
     std::vector<std::string> lines;
     if (const std::string reason = readLines(path_, lines); !reason.empty())
         return failure(path_, "nicht lesbar: " + reason);

@@ -94,9 +94,9 @@ TEST_F(ReloadTest, PairsThatStayKeepTheirRunRecordAndTakeNewTriggersOthersGoAndC
     EXPECT_EQ(after[0]->VonDir, dir / "e");
     EXPECT_EQ(after[2]->NachDir, dir / "x");
     EXPECT_NE(after[2], before[1]);
-    // The run record is the program's own: a stale one in the file does not undo it.
-    EXPECT_EQ(after[1]->Letzte, 46000.5);
-    EXPECT_EQ(after[1]->Anzahl, 7);
+    // Another program ran the pair meanwhile: the run record its memory fits is the file's.
+    EXPECT_EQ(after[1]->Letzte, 1);
+    EXPECT_EQ(after[1]->Anzahl, 1);
     EXPECT_TRUE(after[1]->AStart);
     EXPECT_EQ(entriesOf(after[1], true), 1);  // its request stays
     EXPECT_EQ(timesOf(after[1]), (std::vector<TDateTime>{encodeDateTime(2026, 12, 14, 13, 30, 0),
@@ -133,6 +133,37 @@ TEST_F(ReloadTest, TheProgramsOwnWriteBackChangesNothing) {
     EXPECT_EQ(display.calls.size(), calls);
     EXPECT_FALSE(logged("(3)Haupt:  " + path + " neu geladen"));
     EXPECT_EQ(readFile(path), written);
+}
+
+// The command line ran the pair and wrote its end into the job file and the pair's memory;
+// the desktop program, which holds the file loaded with the end before, starts the next run
+// from the end the memory fits, so that the run carries deletions over.
+TEST_F(ReloadTest, ARunStartsFromTheRunRecordAnotherProgramWrote) {
+    const std::string path = jobFile("job.kvd", jobText({{"a", "b", "Art=1\n"}}));
+    writeFile(dir / "a/f.txt", "f");
+    writeFile(dir / "a/keep.txt", "k");
+    TVorgangsliste& file = load(path);
+    endStartPhase();
+    TVergleichThread& pair = file.Paare.front();
+    core.Auftraganhaengen(&pair, true);
+    finishRuns();
+    const TDateTime seenByTheDesktop = pair.Letzte;
+    ASSERT_GT(seenByTheDesktop, 0);
+
+    clock.advanceSeconds(3600);  // the other program's run
+    core.Auftraganhaengen(&pair, true);
+    finishRuns();
+    ASSERT_GT(pair.Letzte, seenByTheDesktop + 1.0 / 24 - 1.0 / 86400);
+    pair.Letzte = seenByTheDesktop;
+
+    std::filesystem::remove(dir / "a/f.txt");
+    clock.advanceSeconds(3600);
+    core.Auftraganhaengen(&pair, true);
+    finishRuns();
+    EXPECT_TRUE(logged("(3)Liste: Letzter Lauf aus der Vorgangsdatei übernommen: " + dir / "a" +
+                       " - " + dir / "b"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b/f.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "a/f.txt"));
 }
 
 TEST_F(ReloadTest, ARunningPairTakesTheChangeAfterItsRun) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -312,6 +313,34 @@ TEST(IniWrites, WritersOfOneFileOnTwoThreadsLoseNoUpdate) {
         EXPECT_EQ(ini.readInteger("Allgemein", "K" + std::to_string(i), -1), i);
         EXPECT_EQ(ini.readInteger("Data", "K" + std::to_string(i), -1), i);
     }
+}
+
+// The desktop program and the command line write one job file or settings file at once.
+TEST(IniWrites, WritersOfOneFileInTwoProcessesLoseNoUpdate) {
+    TempDir dir;
+    writeFile(dir / "Main.sda", "[Allgemein]\nLLev=3\n");
+    constexpr int kWrites = 150;
+    const auto writer = [&](const std::string& section) {
+        int failed = 0;
+        for (int i = 0; i < kWrites; ++i)
+            failed += !IniFile(dir / "Main.sda").writeInteger(section, "K" + std::to_string(i), i);
+        return failed;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(writer("Kind") == 0 ? 0 : 1);
+    EXPECT_EQ(writer("Eltern"), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const IniFile ini(dir / "Main.sda");
+    EXPECT_EQ(ini.readInteger("Allgemein", "LLev", 0), 3);
+    int lost = 0;
+    for (int i = 0; i < kWrites; ++i) {
+        lost += ini.readInteger("Kind", "K" + std::to_string(i), -1) != i;
+        lost += ini.readInteger("Eltern", "K" + std::to_string(i), -1) != i;
+    }
+    EXPECT_EQ(lost, 0);
 }
 
 TEST(IniWrites, TemporaryFilesAreRecognisedByTheirName) {

@@ -2,6 +2,12 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "engine/decision.h"
 #include "engine/filestate.h"
 
@@ -376,9 +382,9 @@ Facts with(Facts f, void (*change)(Facts&)) {
     return f;
 }
 
-TEST(DecisionTable, Situations) {
+std::vector<Row> situations() {
     const Side none;
-    const Row rows[] = {
+    return {
         {"one version on both sides", twoWay(file(1, 100), file(2, 100)), Act::NoChange,
          From::Source, Why::SameVersion},
         {"by record: only the source changed", twoWay(file(3, 6000), file(2, 100), Record{1, 2}),
@@ -539,13 +545,114 @@ TEST(DecisionTable, Situations) {
         {"another kind of run", with(twoWay(file(1, 100), none), [](Facts& f) { f.art = 4; }),
          Act::Nothing, From::Source, Why::None},
     };
-    for (const Row& row : rows) {
+}
+
+TEST(DecisionTable, Situations) {
+    for (const Row& row : situations()) {
         const Decision d = decideWith(row.facts, false, false);
         EXPECT_EQ(actName(d.act), std::string(actName(row.act))) << row.name;
         EXPECT_EQ(whyName(d.why), std::string(whyName(row.why))) << row.name;
         if (d.act != Act::NoChange && d.act != Act::Nothing)
             EXPECT_EQ(d.from, row.from) << row.name;
     }
+}
+
+std::string kindOf(const Facts& f) {
+    std::string kind;
+    switch (f.art) {
+        case 1:
+            kind = "two-way";
+            break;
+        case 2:
+            kind = "one-way, sub-mode " + std::to_string(f.mode);
+            break;
+        case 3:
+            kind = f.mode == 0 ? "archive, incremental" : "archive, complete";
+            break;
+        default:
+            kind = "kind " + std::to_string(f.art);
+            break;
+    }
+    if (!f.subfolders) kind += ", no subfolders";
+    if (f.deletion != 1) kind += ", Loeschen=" + std::to_string(f.deletion);
+    return kind;
+}
+
+std::string describe(const Decision& d) {
+    const bool source = d.from == From::Source;
+    std::string text;
+    switch (d.act) {
+        case Act::Nothing:
+            text = "nothing";
+            break;
+        case Act::NoChange:
+            text = "nothing to carry over";
+            break;
+        case Act::Copy:
+            text = source ? "copy source → target" : "copy target → source";
+            break;
+        case Act::Delete:
+            text = source ? "delete in source" : "delete in target";
+            break;
+        case Act::NeverDelete:
+            text = source ? "leave in source" : "leave in target";
+            break;
+        case Act::DoubleChange:
+            text = "double change, the pair's policy decides";
+            break;
+        case Act::Walk:
+            text = "walk both";
+            break;
+        case Act::CreateAndWalk:
+            text = source ? "create in target, walk as new" : "create in source, walk as new";
+            break;
+        case Act::PassOver:
+            text = "pass over (a failure)";
+            break;
+        case Act::Refuse:
+            text = "refuse (a failure)";
+            break;
+        case Act::Skip:
+            text = "skip";
+            break;
+        case Act::RemoveLeftover:
+            text = "remove the leftover";
+            break;
+        case Act::CompareBytes:
+            text = "compare the bytes";
+            break;
+        case Act::LookBelow:
+            text = "look below";
+            break;
+    }
+    if (d.why != Why::None) text += std::string(" (") + whyName(d.why) + ")";
+    if (d.kept != Undone::None) text += std::string(": ") + undoneText(d.kept);
+    return text;
+}
+
+// The README shows the situations above with the decision the table makes for each.
+TEST(DecisionTable, TheReadmeShowsTheTable) {
+    std::string table = "| Pair | Situation | Decision |\n|---|---|---|\n";
+    for (const Row& row : situations())
+        table += "| " + kindOf(row.facts) + " | " + row.name + " | " +
+                 describe(decideWith(row.facts, false, false)) + " |\n";
+    const std::string path = std::string(TANDREL_SOURCE_DIR) + "/README.md";
+    const std::string begin = "<!-- decision table begin -->\n";
+    const std::string end = "<!-- decision table end -->";
+    std::ifstream in(path, std::ios::binary);
+    std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t from = readme.find(begin);
+    const size_t to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const std::string shown = readme.substr(from + begin.size(), to - from - begin.size());
+    if (std::getenv("TANDREL_WRITE_README") && shown != table) {
+        readme.replace(from + begin.size(), to - from - begin.size(), table);
+        std::ofstream(path, std::ios::binary) << readme;
+        return;
+    }
+    EXPECT_EQ(shown, table) << "README.md differs from the table; TANDREL_WRITE_README=1 "
+                               "on this test writes it anew";
 }
 
 TEST(DecisionTable, DoubleChangePolicies) {

@@ -152,19 +152,35 @@ TEST_F(PairSettingsTest, NeverDeleteKeepsFoldersAndCopiesNothingBack) {
 // A drive's clock put back an hour between runs: the records still tell which side changed,
 // so the target's edit goes over and is no double change that "source wins" would settle.
 TEST_F(PairSettingsTest, RecordsDecideAfterTheClockWasPutBack) {
-    RunParams p = params();
-    p.w2 = 2;  // keep the source's file
-    file(von("f.txt"), "v1");
-    file(von("keep.txt"), "k");
-    const RunResult r1 = first(p);
-    shiftMemory(p, 3600);
+    const struct {
+        const char* name;
+        time_t ahead;  // how far the clock that timed the last run was ahead
+        int8_t w2;
+        bool editTarget;
+    } cases[] = {
+        {"an hour, the target edited, the source's version wins double changes", 3600, 2, true},
+        {"to 2050, the source edited, the newer version wins double changes", 2524608000 - kOld, 1,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        fs::remove_all(dir / "Laeufe");
+        RunParams p = params();
+        p.w2 = c.w2;
+        file(von("f.txt"), "v1");
+        file(von("keep.txt"), "k");
+        const RunResult r1 = first(p);
+        shiftMemory(p, c.ahead);
 
-    file(nach("f.txt"), "target edit", kOld - 3600);
-    const RunResult r2 = runAfter(p, r1);
-    EXPECT_EQ(r2.Ergebnis.offen + r2.Ergebnis.entschieden, 0);
-    EXPECT_EQ(readFile(von("f.txt")), "target edit");
-    EXPECT_EQ(readFile(nach("f.txt")), "target edit");
-    EXPECT_EQ(readFile(nach("keep.txt")), "k");
+        file(c.editTarget ? nach("f.txt") : von("f.txt"), "edit", kOld - 3600);
+        const RunResult r2 = runAfter(p, r1);
+        EXPECT_EQ(r2.Ergebnis.offen + r2.Ergebnis.entschieden, 0);
+        EXPECT_EQ(r2.Ergebnis.geloescht, 0);
+        EXPECT_EQ(readFile(von("f.txt")), "edit");
+        EXPECT_EQ(readFile(nach("f.txt")), "edit");
+        EXPECT_EQ(readFile(nach("keep.txt")), "k");
+    }
 }
 
 // A copy dated far ahead stays unchanged by its record: every edit of the source goes over,

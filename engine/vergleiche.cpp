@@ -1,5 +1,7 @@
 #include "engine/vergleiche.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -328,12 +330,19 @@ bool Vergleiche::waitForPair() {
 
 // An archive run that could not create its subfolder does not start: every copy would fail
 // and the pair's last run would still move on, so later increments would miss these files.
+// A run never writes into an archive folder that is there already: two runs in one local
+// second (the hour that comes twice at the end of summer time) would mix their versions. The
+// later one's name gets a number, as a backup name does.
 std::string Vergleiche::createArchiveFolder() {
-    if (Art_ != 3) return {};
-    FileInfo info;
-    if (statPath(NachDir_, info) == PathState::Exists && info.type == EntryType::Folder) return {};
-    if (Probelauf()) return {};  // a dry run creates nothing, its archive folder neither
-    if (const int error = createFolder(NachDir_); error != 0) {
+    if (Art_ != 3 || Probelauf()) return {};  // a dry run creates nothing, its folder neither
+    const std::string base = NachDir_;
+    int error = 0;
+    for (int number = 1; number <= 100; ++number) {
+        NachDir_ = number == 1 ? base : base + " (" + std::to_string(number) + ")";
+        error = mkdir(NachDir_.c_str(), 0777) == 0 ? 0 : errno;
+        if (error != EEXIST) break;
+    }
+    if (error != 0) {
         log(1, "]: Verzeichnis nicht angelegt: " + NachDir_ + " (" + errorText(error) + ")");
         return NachDir_ + " Verzeichnis nicht angelegt";
     }

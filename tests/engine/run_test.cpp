@@ -318,6 +318,25 @@ TEST_F(RunTest, ArchiveRunCopiesIntoASubfolderNamedAfterItsStart) {
     EXPECT_TRUE(logged("(6)Vergl[1]: Ziel:     " + dir / "nach"));
 }
 
+// Two runs in one local second (the hour that comes twice when summer time ends): the second
+// archives into a folder of its own and leaves the first one's versions alone.
+TEST_F(RunTest, ASecondArchiveRunInTheSameSecondGetsAFolderOfItsOwn) {
+    clock.set(encodeDateTime(2026, 10, 25, 2, 30, 0));
+    file(von("a.txt"), "first");
+    RunParams p = params();
+    p.art = 3;
+    p.w2 = 1;
+    run(p);
+    file(von("a.txt"), "second");
+    const RunResult r = run(p);
+    EXPECT_FALSE(r.Abbrecher);
+    EXPECT_EQ(r.NachDir, dir / "nach/2026_10_25 02_30_00 (2)");
+    EXPECT_EQ(tree(nach()), (Tree{{"2026_10_25 02_30_00", "<dir>"},
+                                  {"2026_10_25 02_30_00/a.txt", "first"},
+                                  {"2026_10_25 02_30_00 (2)", "<dir>"},
+                                  {"2026_10_25 02_30_00 (2)/a.txt", "second"}}));
+}
+
 TEST_F(RunTest, ArchiveRunWithoutItsSubfolderDoesNotStart) {
     clock.set(encodeDateTime(2003, 7, 14, 9, 5, 33));
     file(von("a.txt"), "A");

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string_view>
 #include <unordered_set>
@@ -12,13 +14,27 @@ namespace {
 constexpr const char* kMoveAside = "in Sicherungsverzeichnis verschieben";
 constexpr const char* kRemoveFolder = "Verzeichnis löschen";
 
+// The longest name a Linux file system takes, in bytes.
+constexpr size_t kNameMax = 255;
+
+// At most size bytes of text, never cutting a UTF-8 character.
+std::string cutTo(const std::string& text, size_t size) {
+    if (text.size() <= size) return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    return text.substr(0, size);
+}
+
 // "name <time>.ext", and a number after the time for the second and later of one second; a
-// name that starts with its only dot has no extension.
+// name that starts with its only dot has no extension. A name too long with the time added is
+// shortened before its extension, so the move is still made.
 std::string stampedName(const std::string& name, const std::string& time, int number) {
     const size_t dot = name.rfind('.');
     const size_t split = dot == std::string::npos || dot == 0 ? name.size() : dot;
     const std::string count = number > 1 ? " (" + std::to_string(number) + ")" : "";
-    return name.substr(0, split) + " " + time + count + name.substr(split);
+    const std::string stamp = " " + time + count;
+    const std::string extension = cutTo(name.substr(split), kNameMax / 2);
+    const size_t room = kNameMax - stamp.size() - extension.size();
+    return cutTo(name.substr(0, split), room) + stamp + extension;
 }
 
 }  // namespace
@@ -101,6 +117,8 @@ std::string Vergleiche::backupPath(const std::string& Datei) const {
     return {};
 }
 
+// The folders below the backup folder mirror their origins, rights included: a file of a
+// folder only its owner may enter stays where only its owner may go.
 void Vergleiche::createBackupFolders(const std::string& backup) {
     FileInfo info;
     // Mostly the backup's folder is there already: one look instead of one per level.
@@ -109,8 +127,21 @@ void Vergleiche::createBackupFolders(const std::string& backup) {
          slash = backup.find('/', slash + 1)) {
         const std::string folder = backup.substr(0, slash + 1);
         if (files_.stat(folder, info) != PathState::Missing) continue;
-        if (files_.createFolder(folder) == 0) log(9, "]: Verzeichnis angelegt:" + folder);
+        if (files_.createFolder(folder, originRights(folder)) == 0)
+            log(9, "]: Verzeichnis angelegt:" + folder);
     }
+}
+
+// The rights of the folder a backup folder mirrors, with its owner's to fill it; the usual
+// ones for the levels of the backup folder itself.
+mode_t Vergleiche::originRights(const std::string& backupFolder) const {
+    constexpr mode_t kUsual = 0777;
+    if (backupFolder.size() <= LVerz_.size()) return kUsual;
+    FileInfo origin;
+    const std::string path = "/" + backupFolder.substr(LVerz_.size());
+    if (statPath(path, origin) != PathState::Exists || origin.type != EntryType::Folder)
+        return kUsual;
+    return (origin.mode & 0777) | S_IRWXU;
 }
 
 // Takes only what the walk checked (checked, by path below the folder removed): an entry

@@ -387,6 +387,7 @@ private:
     void moveToBackup(const std::string& Datei);
     std::string backupPath(const std::string& Datei) const;
     void createBackupFolders(const std::string& backup);
+    mode_t originRights(const std::string& backupFolder) const;
 
     // The run should stop: the program asked it to end, or the user cancelled it. The walk,
     // the copy, deletions and long listings look at it, so that either reaches the run within

@@ -125,6 +125,39 @@ TEST_F(DeleteTest, ALaterMoveKeepsTheEarlierBackups) {
     EXPECT_EQ(r.Ergebnis.geloescht, 5);
 }
 
+// A name that the time would make longer than a file system takes is shortened before its
+// extension; the move is made, and the earlier version stays.
+TEST_F(DeleteTest, ALongNameMovedAsideAgainIsShortened) {
+    clock.set(encodeDateTime(2026, 12, 16, 9, 5, 33));
+    const std::string name = std::string(236, 'x') + "\xc3\xa4.txt";  // 242 bytes, an umlaut
+    file(backupOf(von(name)), "alt");
+    file(von(name), "neu");
+    const RunResult r = run(deleting(3, bak()));
+    EXPECT_EQ(r.Ergebnis.fehler, 0);
+    EXPECT_EQ(r.Ergebnis.geloescht, 1);
+    EXPECT_FALSE(fileExists(von(name)));
+    EXPECT_EQ(readFile(backupOf(von(name))), "alt");
+    // Cut to 255 bytes before the extension: the umlaut goes with the cut x's.
+    const std::string stamped = std::string(231, 'x') + " 2026_12_16 09_05_33.txt";
+    EXPECT_EQ(stamped.size(), 255u);
+    EXPECT_EQ(readFile(backupOf(von(stamped))), "neu");
+}
+
+// The backup of a file in a folder only its owner may enter lies in such a folder too.
+TEST_F(DeleteTest, BackupFoldersKeepTheRightsOfTheirOrigins) {
+    file(von("privat/tief/f.txt"), "f");
+    chmod(von("privat").c_str(), 0700);
+    chmod(von("privat/tief").c_str(), 0750);
+    folder(nach("privat/tief"));
+    run(deleting(3, bak()));
+    EXPECT_EQ(readFile(backupOf(von("privat/tief/f.txt"))), "f");
+    struct stat st {};
+    ASSERT_EQ(stat(backupOf(von("privat")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(backupOf(von("privat/tief")).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+}
+
 TEST_F(DeleteTest, AFileWhoseBackupFailsStays) {
     file(dir / "datei", "kein Ordner");
     file(von("f"), "f");

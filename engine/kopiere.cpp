@@ -82,7 +82,9 @@ bool prepareDestination(RootedFolders& files, const std::string& Nach, const Ver
     if (known && !known->unknown && !known->folder && known->value == kDosMissing) return false;
     FileInfo info;
     if (files.stat(Nach, info) != PathState::Exists) return false;
-    if (info.type == EntryType::File) rights.makeWritable(Nach, info.mode);
+    // A file with other names keeps its rights: they are the other names' rights too, and
+    // the copy replaces the name by a rename, which needs none.
+    if (info.type == EntryType::File && info.links <= 1) rights.makeWritable(Nach, info.mode);
     return info.type == EntryType::Folder;
 }
 

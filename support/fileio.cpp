@@ -46,6 +46,7 @@ void fillInfo(const struct statx& sx, FileInfo& info) {
     info.statError = 0;
     info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     info.inode = sx.stx_ino;
+    info.links = sx.stx_nlink;
 }
 
 int describe(int dirFd, const char* name, FileInfo& info, bool follow = false) {

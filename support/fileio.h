@@ -26,6 +26,7 @@ struct FileInfo {
     int statError = 0;      // errno when the entry was listed but could not be described
     uint64_t device = 0;    // with inode, tells whether two paths are the same folder
     uint64_t inode = 0;
+    uint32_t links = 1;  // names of the file; listings leave it at 1
 };
 
 enum class PathState { Exists, Missing, Unknown };

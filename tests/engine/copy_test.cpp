@@ -262,6 +262,22 @@ TEST_F(CopyTest, AReadOnlyDestinationIsReplaced) {
     EXPECT_EQ(statOf(nach("f")).st_mode & 0777, 0644u);
 }
 
+// A destination hard-linked to a file outside the pair is replaced by the copy; the file
+// outside keeps its content and its rights.
+TEST_F(CopyTest, ReplacingAHardLinkedDestinationLeavesItsOtherNameAlone) {
+    file(von("f"), "neu");
+    file(dir / "aussen", "alt");
+    chmod((dir / "aussen").c_str(), 0444);
+    ASSERT_EQ(link((dir / "aussen").c_str(), nach("f").c_str()), 0);
+    RunParams p = oneWay();
+    p.letzte = lastRunBeforeFiles();
+    setMtime(von("f"), kFuture);
+    run(p);
+    EXPECT_EQ(readFile(nach("f")), "neu");
+    EXPECT_EQ(readFile(dir / "aussen"), "alt");
+    EXPECT_EQ(statOf(dir / "aussen").st_mode & 0777, 0444u);
+}
+
 TEST_F(CopyTest, ASourceBeingWrittenIsASourceOpenError) {
     file(von("f"), "neu", kFuture);
     file(nach("f"), "alt");

@@ -208,9 +208,30 @@ RC_GTEST_PROP(DecisionTable, AFileWithoutARecordIsNeverDeleted, (Facts f, bool b
     RC_ASSERT(d.act != Act::NeverDelete);
 }
 
+// Taken as deleted on the other side: a file or folder the records show unchanged on one side
+// only, untouched since, and nothing undone; most random states are not, so this one is made.
+Facts deletedOnTheOtherSide(Facts f, bool folder) {
+    f.art = 1;
+    f.name = NameKind::Plain;
+    f.pairRoot = false;
+    f.subfolders = true;
+    f.mountRefused = false;
+    f.undone = Undone::None;
+    f.recordsTrusted = true;
+    f.walkedByLastRun = true;
+    f.target.kind = Kind::Missing;
+    f.source.kind = folder ? Kind::Folder : Kind::File;
+    f.source.lastAccess = f.lastRun;
+    f.record = Record{f.source.stamp, 7};
+    return f;
+}
+
 // A folder goes only where the records show the last run left it, with nothing changed below.
-RC_GTEST_PROP(DecisionTable, AFolderGoesOnlyAsTheRecordsLeftIt, (Facts f, bool bytes, bool below)) {
+RC_GTEST_PROP(DecisionTable, AFolderGoesOnlyAsTheRecordsLeftIt,
+              (Facts f, bool bytes, bool below, bool made)) {
+    if (made) f = deletedOnTheOtherSide(f, true);
     const Decision d = decideWith(f, bytes, below);
+    if (made && below) RC_ASSERT(d.act == Act::CreateAndWalk);
     if (d.act != Act::Delete && d.act != Act::NeverDelete) return;
     if (!isFolder(d.from == From::Source ? f.source : f.target)) return;
     RC_ASSERT(f.art == 1);
@@ -220,9 +241,14 @@ RC_GTEST_PROP(DecisionTable, AFolderGoesOnlyAsTheRecordsLeftIt, (Facts f, bool b
     RC_ASSERT(!f.mountRefused);
 }
 
-RC_GTEST_PROP(DecisionTable, NeverDeleteRemovesNothing, (Facts f, bool bytes, bool below)) {
-    RC_PRE(f.deletion != 1 && f.deletion != 3);
-    RC_ASSERT(decideWith(f, bytes, below).act != Act::Delete);
+RC_GTEST_PROP(DecisionTable, NeverDeleteRemovesNothing,
+              (Facts f, bool bytes, bool below, bool made, bool folder)) {
+    if (made) f = deletedOnTheOtherSide(f, folder);
+    const Act act = decideWith(f, bytes, below).act;
+    const bool removes = f.deletion == 1 || f.deletion == 3;
+    if (!removes) RC_ASSERT(act != Act::Delete);
+    // Where the policy removes, what was deleted on the other side goes.
+    if (made && !(folder && below)) RC_ASSERT(act == (removes ? Act::Delete : Act::NeverDelete));
 }
 
 RC_GTEST_PROP(DecisionTable, NothingBelowARefusedMountIsTouched,

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -115,12 +118,30 @@ protected:
         }
     }
 
-    // Every file's content anywhere below a folder.
+    // Every file's content anywhere below a folder, read without moving access times on (a
+    // read would make a file used since the run, which changes what the next run does).
     static std::multiset<std::string> contents(const std::string& root) {
         std::multiset<std::string> all;
         if (!fs::exists(root)) return all;
         for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_regular_file()) all.insert(readFile(e.path()));
+            if (e.is_regular_file()) all.insert(unread(e.path()));
+        return all;
+    }
+    static std::string unread(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+        if (fd >= 0) close(fd);
+        return text;
+    }
+    // The tree with its contents, read as contents() reads them.
+    static Tree unreadTree(const std::string& root) {
+        Tree all;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            all[fs::relative(e.path(), root).string()] =
+                e.is_directory() ? std::string("<dir>") : unread(e.path());
         return all;
     }
     static std::set<std::string> folders(const std::string& root) {
@@ -153,8 +174,8 @@ RC_GTEST_FIXTURE_PROP(DecisionRunTest, RunsKeepEveryEditAndConverge, (const Pair
     for (const std::string& root : {von(), nach()})
         for (const std::string& content : contents(root))
             if (content.find("edit") != std::string::npos) edits.insert(content);
-    const Tree sourceBefore = tree(von());
-    const Tree targetBefore = tree(nach());
+    const Tree sourceBefore = unreadTree(von());
+    const Tree targetBefore = unreadTree(nach());
     const std::set<std::string> foldersBefore[2] = {folders(von()), folders(nach())};
 
     const RunResult r2 = next(p, r1);
@@ -162,7 +183,7 @@ RC_GTEST_FIXTURE_PROP(DecisionRunTest, RunsKeepEveryEditAndConverge, (const Pair
     RC_ASSERT(r2.Ergebnis.fehler == 0);
 
     // A run never changes the source of a one-way or archive pair.
-    if (c.art != 1) RC_ASSERT(tree(von()) == sourceBefore);
+    if (c.art != 1) RC_ASSERT(unreadTree(von()) == sourceBefore);
     // Without subfolders no folder comes or goes.
     if (!c.uv) {
         RC_ASSERT(folders(von()) == foldersBefore[0]);
@@ -183,18 +204,18 @@ RC_GTEST_FIXTURE_PROP(DecisionRunTest, RunsKeepEveryEditAndConverge, (const Pair
     }
 
     // The run after that has nothing left to do, except double changes left open on purpose.
-    const Tree sourceAfter = tree(von());
-    const Tree targetAfter = tree(nach());
+    const Tree sourceAfter = unreadTree(von());
+    const Tree targetAfter = unreadTree(nach());
     const RunResult r3 = next(p, r2);
     RC_ASSERT(r3.Ergebnis.fehler == 0);
     RC_ASSERT(r3.Ergebnis.geloescht == 0);
     // (An incremental archive copies everything below a subfolder each time: the archive's
     // subfolders are new in every run.)
     if (c.art != 3) RC_ASSERT(r3.Ergebnis.kopiert == 0);
-    RC_ASSERT(tree(von()) == sourceAfter);
-    if (c.art != 3) RC_ASSERT(tree(nach()) == targetAfter);
+    RC_ASSERT(unreadTree(von()) == sourceAfter);
+    if (c.art != 3) RC_ASSERT(unreadTree(nach()) == targetAfter);
     if (c.art == 1 && c.uv && r3.Ergebnis.offen == 0 && c.loeArt != 2)
-        RC_ASSERT(tree(von()) == tree(nach()));
+        RC_ASSERT(unreadTree(von()) == unreadTree(nach()));
 }
 
 }  // namespace

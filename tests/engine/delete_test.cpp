@@ -158,6 +158,41 @@ TEST_F(DeleteTest, BackupFoldersKeepTheRightsOfTheirOrigins) {
     EXPECT_EQ(st.st_mode & 0777, 0750u);
 }
 
+// A file saved again while its backup copy is made, or read after the walk planned its
+// deletion, is no longer what the walk judged: it stays for the next run.
+TEST_F(DeleteTest, AFileUsedBetweenTheCheckAndItsRemovalStays) {
+    const struct {
+        const char* name;
+        int8_t loeArt;
+        bool duringBackup;
+    } cases[] = {
+        {"saved again during its backup copy", 3, true},
+        {"read after the walk", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolders();
+        std::filesystem::remove_all(bak());
+        file(von("keep.txt"), "k");
+        file(nach("keep.txt"), "k");
+        file(von("f.txt"), "alt");
+        context.beforeChange = [&](RunMoment moment, const std::string& path) {
+            if (c.duringBackup && moment == RunMoment::Copy && path == backupOf(von("f.txt")))
+                file(von("f.txt"), "neu gespeichert", kOld + 60);
+        };
+        context.levelWalked = [&](const std::string& Unterverz) {
+            if (!c.duringBackup && Unterverz == "/") readFile(von("f.txt"));
+        };
+        const RunResult r = run(deleting(c.loeArt, bak()));
+        context.beforeChange = nullptr;
+        context.levelWalked = nullptr;
+        EXPECT_TRUE(fileExists(von("f.txt")));
+        EXPECT_EQ(r.Ergebnis.geloescht, 0);
+        EXPECT_TRUE(
+            logged(lineOf(r, 2, "Nicht gelöscht, seit der Prüfung verändert: " + von("f.txt"))));
+    }
+}
+
 TEST_F(DeleteTest, AFileWhoseBackupFailsStays) {
     file(dir / "datei", "kein Ordner");
     file(von("f"), "f");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "tests/fakes/faultchild.h"
 #include "tests/fakes/situationfixture.h"
@@ -21,6 +22,12 @@ namespace fs = std::filesystem;
 // sub-modes, the deletion policy "never".
 class PairSettingsTest : public SituationTest {
 protected:
+    static std::set<std::string> namesBelow(const std::string& root) {
+        std::set<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            names.insert(fs::relative(e.path(), root).string());
+        return names;
+    }
     int64_t undone(const RunResult& r) const {
         return r.Ergebnis.fehler + r.Ergebnis.offen + r.Ergebnis.verweigert;
     }
@@ -125,27 +132,31 @@ TEST_F(PairSettingsTest, NeverDeleteKeepsFoldersAndCopiesNothingBack) {
     RunParams p = params();
     p.loeArt = 2;
     for (const auto& root : {von(), nach()}) {
+        file(root + "bleibt.txt", "b");
         file(root + "keep.txt", "k");
         file(root + "X/f.txt", "f");
         file(root + "X/sub/g.txt", "g");
         folder(root + "X/leer");
         folder(root + "E");
     }
-    const RunResult r1 = first(p);
-    ASSERT_EQ(r1.Ergebnis.kopiert, 0);
+    RunResult previous = first(p);
+    ASSERT_EQ(previous.Ergebnis.kopiert, 0);
 
     fs::remove_all(von("X"));
     fs::remove_all(von("E"));
     fs::remove(von("keep.txt"));
-    const Tree kept = tree(nach());
+    // Names and sizes only: reading a file would make it used since the run.
+    const std::set<std::string> kept = namesBelow(nach());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const RunResult r = next(p, r1);
+        const RunResult r = next(p, previous);
+        EXPECT_FALSE(r.Abbrecher);
         EXPECT_EQ(r.Ergebnis.geloescht, 0);
         EXPECT_EQ(r.Ergebnis.kopiert, 0);
         EXPECT_EQ(undone(r), 0);
-        EXPECT_EQ(tree(nach()), kept);
-        EXPECT_TRUE(tree(von()).empty());
+        EXPECT_EQ(namesBelow(nach()), kept);
+        EXPECT_EQ(namesBelow(von()), std::set<std::string>{"bleibt.txt"});
+        previous = r;
     }
 }
 
@@ -215,7 +226,8 @@ TEST_F(PairSettingsTest, AFolderThatCannotBeListedForItsRemovalIsAFailure) {
     file(von("keep.txt"), "k");
     file(von("X/f.txt"), "f");
     const RunResult r1 = first(p);
-    ASSERT_EQ(readFile(nach("X/f.txt")), "f");
+    // Not read: reading would make the file used since the run, and kept.
+    ASSERT_EQ(fs::file_size(nach("X/f.txt")), 1u);
     fs::remove_all(von("X"));
 
     setenv("TANDREL_FAIL_UNDER", nach("X").c_str(), 1);
@@ -226,7 +238,7 @@ TEST_F(PairSettingsTest, AFolderThatCannotBeListedForItsRemovalIsAFailure) {
     context.levelWalked = nullptr;
     unsetenv("TANDREL_FAIL_LISTING");
     EXPECT_EQ(r2.Ergebnis.fehler, 1);
-    EXPECT_EQ(readFile(nach("X/f.txt")), "f");
+    EXPECT_EQ(fs::file_size(nach("X/f.txt")), 1u);
     EXPECT_FALSE(fileExists(von("X")));
 
     const RunResult r3 = next(p, r2);

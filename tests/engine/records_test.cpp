@@ -409,6 +409,27 @@ TEST_F(RecordTest, AMountPointNoLongerMountedDeletesNothing) {
     other.unplug();
 }
 
+// The same drive, mounted but empty (its files lost, or a blank drive cloned from it): not
+// believed, nothing of the other side is deleted.
+TEST_F(RecordTest, AnEmptyDriveAtAMountPointDeletesNothing) {
+    const RunParams p = params();
+    file(von("photos/a.jpg"), "a");
+    file(von("note.txt"), "n");
+    Drive drive(dir / "drive");
+    if (!drive.mounted()) GTEST_SKIP() << "mounting needs root";
+    drive.plug(nach("photos"));
+    const RunResult r1 = first(p);
+    ASSERT_EQ(fs::file_size(nach("photos/a.jpg")), 1u);
+
+    fs::remove(nach("photos/a.jpg"));
+    const RunResult r2 = next(p, r1);
+    EXPECT_GT(r2.Ergebnis.verweigert, 0);
+    EXPECT_EQ(r2.Ergebnis.geloescht, 0);
+    EXPECT_EQ(readFile(von("photos/a.jpg")), "a");
+    EXPECT_TRUE(warned(nach("photos") + " war beim letzten Lauf ein eingehängtes Laufwerk"));
+    drive.unplug();
+}
+
 // Two drives used in turn at the target's place: the second never had the first one's files,
 // so none of them counts as deleted; the run fills the drive and says so.
 TEST_F(RecordTest, ARootOnAnotherDriveDeletesNothing) {

@@ -166,6 +166,18 @@ TEST_F(ReloadTest, ARunStartsFromTheRunRecordAnotherProgramWrote) {
     EXPECT_FALSE(std::filesystem::exists(dir / "a/f.txt"));
 }
 
+// A pair whose policy for double changes was changed in the file is another pair: it runs
+// with the new policy.
+TEST_F(ReloadTest, AChangedPolicyIsTakenOnReload) {
+    const std::string path = jobFile("job.kvd", jobText({{"a", "b", "Art=1\nDoppelt=1\n"}}));
+    TVorgangsliste& file = load(path);
+    ASSERT_EQ(file.Paare.front().Doppelt, 1);
+    writeFile(path, jobText({{"a", "b", "Art=1\nDoppelt=3\n"}}));
+    EXPECT_TRUE(core.reloadJobFile(path));
+    ASSERT_EQ(file.Paare.size(), 1u);
+    EXPECT_EQ(file.Paare.front().Doppelt, 3);
+}
+
 TEST_F(ReloadTest, ARunningPairTakesTheChangeAfterItsRun) {
     const std::string path = jobFile("job.kvd", jobText({{"a", "b"}, {"c", "d"}}));
     TVorgangsliste& file = load(path);

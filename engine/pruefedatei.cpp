@@ -130,12 +130,11 @@ Vergleiche::Age Vergleiche::targetOf(const FileCheck& c, FileInfo& info) const {
 
 void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
     FileCheck c(E, VonDir_, NachDir_, Unterverz, true);
+    c.facts.name = nameKindOf(E.name);
     c.source = ageOf(E);
-    if (nameKindOf(E.name) == decision::NameKind::Plain && E.statError == 0)
-        c.target = targetOf(c, c.other);
-    if (c.source.folder && Rekursion_) return PruefeDatei(c);
-    if (E.type != EntryType::Other && E.statError == 0 &&
-        nameKindOf(E.name) == decision::NameKind::Plain &&
+    const bool plain = c.facts.name == decision::NameKind::Plain && E.statError == 0;
+    if (plain) c.target = targetOf(c, c.other);
+    if (plain && !(c.source.folder && Rekursion_) && E.type != EntryType::Other &&
         (ZaehlerArt_ || (!c.target.unknown && !c.target.folder && !c.target.missing())))
         Kopie->Progress();
     PruefeDatei(c);
@@ -144,8 +143,10 @@ void Vergleiche::sourceEntry(const FileInfo& E, const std::string& Unterverz) {
 // A name of the target level that the source level did not list.
 void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
     FileCheck c(E, VonDir_, NachDir_, Unterverz, false);
+    c.facts.name = nameKindOf(E.name);
     c.target = ageOf(E);
-    if (nameKindOf(E.name) == decision::NameKind::Plain && E.statError == 0) {
+    const bool plain = c.facts.name == decision::NameKind::Plain && E.statError == 0;
+    if (plain) {
         int error = 0;
         switch (files_.stat(c.SP, c.other, &error)) {
             case PathState::Unknown:
@@ -161,9 +162,7 @@ void Vergleiche::targetEntry(const FileInfo& E, const std::string& Unterverz) {
                 break;
         }
     }
-    if (!c.target.folder && !c.target.other && E.statError == 0 && !ZaehlerArt_ &&
-        nameKindOf(E.name) == decision::NameKind::Plain)
-        Kopie->Progress();
+    if (plain && !c.target.folder && !c.target.other && !ZaehlerArt_) Kopie->Progress();
     PruefeDatei(c);
 }
 
@@ -173,7 +172,6 @@ void Vergleiche::gatherFacts(FileCheck& c) {
     f.mode = Doppelt_;
     f.subfolders = Rekursion_;
     f.deletion = LArt_;
-    f.name = nameKindOf(c.E.name);
     f.source = sideFacts(c.source);
     f.target = sideFacts(c.target);
     f.lastRun = lastRun_;
@@ -184,13 +182,16 @@ void Vergleiche::gatherFacts(FileCheck& c) {
     f.recordsTrusted = useRecords();
     if (useRecords() && records_) c.record = records_->find(c.path);
     if (c.record) f.record = decision::Record{c.record->source, c.record->target};
-    f.undone = undoneAt(c.TP);
+    // What the last run left undone matters only to a name on one side; its look-ups walk the
+    // path's folders, too dear for every file of a rescan.
+    const bool oneSided = c.source.missing() || c.target.missing();
+    const bool folder = c.source.folder || c.target.folder;
+    if (oneSided || folder) f.undone = undoneAt(c.TP);
     // A folder's access time moves on whenever a run lists it: it tells nothing of the user.
-    if (!useRecords() && c.source.missing() != c.target.missing() && !c.source.folder &&
-        !c.target.folder)
+    if (!useRecords() && oneSided && !folder)
         f.undone = keptAsNew(c.source.missing() ? c.TP : c.SP,
                              c.source.missing() ? c.target.lastAccess : c.source.lastAccess);
-    f.leftOpenBefore = memoryMatches_ && memory_.leftOpen(c.path);
+    if (!oneSided && !c.record) f.leftOpenBefore = memoryMatches_ && memory_.leftOpen(c.path);
     if (!Rekursion_ || (!c.source.folder && !c.target.folder)) return;
     f.pairRoot = c.E.type == EntryType::Folder && isPairRoot(c.E);
     if (f.pairRoot) return;

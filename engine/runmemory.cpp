@@ -13,6 +13,7 @@
 
 #include "engine/filestate.h"
 #include "engine/memorybytes.h"
+#include "support/folderpath.h"
 #include "support/mounttable.h"
 
 namespace tandrel {
@@ -227,9 +228,12 @@ void RunMemory::seal() {
     sortUnique(targetMounts);
 }
 
+// The folders in their normal form: "t/", "//t" and "/./t" are one pair with "/t", and its
+// memory must not be lost when the job file spells them anew.
 std::string runMemoryKey(const std::string& jobFile, const std::string& source,
                          const std::string& target, int32_t art) {
-    return jobFile + '\n' + source + '\n' + target + '\n' + std::to_string(art);
+    return jobFile + '\n' + normalFolder(source) + '\n' + normalFolder(target) + '\n' +
+           std::to_string(art);
 }
 
 std::string runMemoryFile(const std::string& programFolder, const std::string& key) {

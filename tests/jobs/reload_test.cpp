@@ -166,6 +166,36 @@ TEST_F(ReloadTest, ARunStartsFromTheRunRecordAnotherProgramWrote) {
     EXPECT_FALSE(std::filesystem::exists(dir / "a/f.txt"));
 }
 
+// The folders spelled anew in the job file ("a/", "//b") are the same folders: the pair
+// keeps its memory, and a file the user deleted stays deleted.
+TEST_F(ReloadTest, AFolderSpelledAnewKeepsThePairsMemory) {
+    const std::string path = jobFile("job.kvd", jobText({{"a", "b", "Art=1\n"}}));
+    writeFile(dir / "a/f.txt", "f");
+    writeFile(dir / "a/keep.txt", "k");
+    TVorgangsliste& file = load(path);
+    endStartPhase();
+    core.Auftraganhaengen(&file.Paare.front(), true);
+    finishRuns();
+    ASSERT_TRUE(std::filesystem::exists(dir / "b/f.txt"));
+
+    std::string text = readFile(path);
+    const auto respell = [&](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), to);
+    };
+    respell("Herkunft=" + dir / "a", "Herkunft=" + dir / "a/");
+    respell("Ziel=" + dir / "b", "Ziel=/" + dir / "./b");
+    writeFile(path, text);
+    EXPECT_TRUE(core.reloadJobFile(path));
+    std::filesystem::remove(dir / "a/f.txt");
+    clock.advanceSeconds(3600);
+    core.Auftraganhaengen(&file.Paare.front(), true);
+    finishRuns();
+    EXPECT_FALSE(std::filesystem::exists(dir / "a/f.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b/f.txt"));
+}
+
 // A pair whose policy for double changes was changed in the file is another pair: it runs
 // with the new policy.
 TEST_F(ReloadTest, AChangedPolicyIsTakenOnReload) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -24,6 +25,31 @@ std::string tempNameBeside(const std::string& path) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", random(), random());
     return path + suffix;
+}
+
+// Whether name is one that tempNameBeside gave path's file: "<file>.<16 hex digits>.tmp".
+bool isTempOf(const std::string& name, const std::string& file) {
+    constexpr size_t kDigits = 16;
+    const std::string tail = ".tmp";
+    if (name.size() != file.size() + 1 + kDigits + tail.size()) return false;
+    if (name.compare(0, file.size(), file) != 0 || name[file.size()] != '.') return false;
+    if (name.compare(name.size() - tail.size(), tail.size(), tail) != 0) return false;
+    return std::all_of(name.begin() + file.size() + 1, name.end() - tail.size(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// What a run killed while writing this memory left: only the run that holds the pair's lock
+// writes it, so every such file beside it is a leftover.
+void removeUnfinishedBeside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = path.substr(0, slash);
+    const std::string file = path.substr(slash + 1);
+    std::vector<FileInfo> entries;
+    if (listFolder(folder, entries, false) != 0) return;
+    for (const FileInfo& e : entries)
+        if (e.type == EntryType::File && isTempOf(e.name, file))
+            ::unlink((folder + "/" + e.name).c_str());
 }
 
 }  // namespace
@@ -90,6 +116,7 @@ RunMemoryWriter::~RunMemoryWriter() {
 int RunMemoryWriter::open(const std::string& path) {
     discard();
     if (const int error = createFolderOf(path); error != 0) return error;
+    removeUnfinishedBeside(path);
     auto state = std::make_unique<State>();
     state->path = path;
     state->temp = tempNameBeside(path);

@@ -249,5 +249,28 @@ TEST_F(MemoryStateTest, AMemoryThatCannotBeWrittenIsReported) {
                 ::testing::HasSubstr("Gedächtnis des Laufs nicht geschrieben: " + memoryFile(p)));
 }
 
+// A run killed while it wrote its memory left the unfinished file; the pair's next run
+// removes it, and nothing of another pair's.
+TEST_F(MemoryStateTest, AnUnfinishedMemoryOfAKilledRunIsRemovedByTheNextRun) {
+    file(von("a.txt"), "a");
+    RunParams p = params();
+    p.memory = RunParams::Memory::None;
+    RunParams other = p;
+    other.art = 2;
+    const std::string stale = memoryFile(p) + ".0123456789abcdef.tmp";
+    const std::string others = memoryFile(other) + ".fedcba9876543210.tmp";
+    const std::string unlike = memoryFile(p) + ".kein-rest.tmp";
+    for (const std::string& path : {stale, others, unlike}) {
+        fs::create_directories(fs::path(path).parent_path());
+        writeFile(path, "halb");
+    }
+    const RunResult r = run(p);
+    EXPECT_FALSE(r.Abbrecher);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(others));
+    EXPECT_TRUE(fs::exists(unlike));
+    EXPECT_TRUE(fs::exists(memoryFile(p)));
+}
+
 }  // namespace
 }  // namespace tandrel

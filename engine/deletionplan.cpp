@@ -129,7 +129,7 @@ int64_t Vergleiche::takeContents(const std::string& folder, const std::string& b
     for (const FileInfo& E : entries) {
         if (isTransientName(E.name)) continue;
         const std::string path = below + E.name;
-        contents[pathHash(path)] = entryStamp(E);
+        contents[pathHash(path)] = entryStamp(E, numbersLast(E.device));
         if (E.type == EntryType::Folder)
             files += takeContents(folder + "/" + E.name, path + "/", contents);
         else

@@ -41,8 +41,12 @@ uint64_t fileStamp(const FileInfo& info, bool numbersLast) {
 }
 
 uint64_t entryStamp(const FileInfo& info) {
-    if (info.type != EntryType::Folder) return fileStamp(info);
-    return fileStamp(EntryType::Folder, 0, timespec{}, info.inode);
+    return entryStamp(info, true);
+}
+
+uint64_t entryStamp(const FileInfo& info, bool numbersLast) {
+    if (info.type != EntryType::Folder) return fileStamp(info, numbersLast);
+    return fileStamp(EntryType::Folder, 0, timespec{}, numbersLast ? info.inode : 0);
 }
 
 int64_t timeResolution(const std::string& folder) {

@@ -21,6 +21,8 @@ uint64_t fileStamp(EntryType type, int64_t size, const timespec& lastWrite, uint
 uint64_t fileStamp(const FileInfo& info, bool numbersLast);
 // The same for any entry; a folder by its inode alone, as adding to it changes its time.
 uint64_t entryStamp(const FileInfo& info);
+// The same where numbers may not last: a folder is then told by being one.
+uint64_t entryStamp(const FileInfo& info, bool numbersLast);
 
 // The finest step of last-write times the file system of folder keeps, in nanoseconds: exact
 // on Linux's own disks, 2 s on FAT and where it cannot be told.

@@ -222,7 +222,8 @@ void Vergleiche::removeEntry(const FileInfo& E, const std::string& path,
     if (isNfsPlaceholderName(E.name)) return placeholder(path);  // its folder stays, not empty
     if (E.statError != 0) return passOver(path, E.statError);
     const auto known = checked.find(pathHash(below + E.name));
-    if (known == checked.end() || known->second != entryStamp(E)) return keptAsNewer(path);
+    if (known == checked.end() || known->second != entryStamp(E, numbersLast(E.device)))
+        return keptAsNewer(path);
     if (E.type == EntryType::Folder) return DelDir(path, checked, below + E.name + "/");
     if (E.type == EntryType::Other) return log(2, "]: Übergangen, keine Datei: " + path);
     DelFile(path);

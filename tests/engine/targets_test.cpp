@@ -161,6 +161,27 @@ TEST_P(TargetTest, ChangesAndDeletionsOnBothSidesCarryOverAndADoubleChangeStaysO
     EXPECT_EQ(readFile(nach("beide.txt")), "Ziel!");
 }
 
+// A folder removed on one side goes from the other with all it holds, in either direction.
+// A user-space mount may number its entries anew between the walk and the removal, so the
+// removal does not tell them by their numbers there.
+TEST_P(TargetTest, AFolderRemovedOnOneSideGoesFromTheOther) {
+    const RunParams p = params();
+    const RunResult r1 = converged(p);
+    fs::remove_all(von("sub"));
+    const RunResult r2 = next(p, r1);
+    EXPECT_EQ(r2.Ergebnis.fehler, 0) << told();
+    EXPECT_FALSE(fileExists(nach("sub"))) << told();
+
+    file(nach("weg/x.txt"), "x", kOld + 9);
+    const RunResult r3 = next(p, r2);
+    ASSERT_EQ(shape(von("weg")), shape(nach("weg")));
+    fs::remove_all(nach("weg"));
+    const RunResult r4 = next(p, r3);
+    EXPECT_EQ(r4.Ergebnis.fehler, 0) << told();
+    EXPECT_FALSE(fileExists(von("weg"))) << told();
+    EXPECT_EQ(shape(nach()), shape(von()));
+}
+
 TEST_P(TargetTest, AFailedCopyIsRetriedAndNeverDeleted) {
     const RunParams p = params();
     someFiles();

@@ -151,8 +151,5 @@ bool hoursApart(const Facts& facts);
 
 // The text of a reason a one-sided file is kept, for the log.
 const char* undoneText(Undone undone);
-// Short names for tests and the table's written form.
-const char* actName(Act act);
-const char* whyName(Why why);
 
 }  // namespace tandrel::decision

@@ -164,7 +164,8 @@ bool Vergleiche::usedBelow(const std::string& folder, bool fromSource) const {
             continue;
         }
         if (afterLastRun(E.lastAccess)) return true;
-        if (keptAsNew(path, E.lastAccess) != decision::Undone::None) return true;
+        if (undoneAt(path) != decision::Undone::None) return true;
+        if (madeDuringLastRun(path, E.lastAccess)) return true;
     }
     return false;
 }

@@ -98,16 +98,12 @@ decision::Undone Vergleiche::undoneAt(const std::string& path) const {
     return decision::Undone::None;
 }
 
-// Why a file of one side only is taken as new although the access rule of a memory without
-// records would take it as deleted: undone by the last run, or made while it went on.
-decision::Undone Vergleiche::keptAsNew(const std::string& path, const timespec& lastAccess) const {
-    if (const decision::Undone undone = undoneAt(path); undone != decision::Undone::None)
-        return undone;
-    if (!memoryMatches_ || recordsTrusted_) return decision::Undone::None;
+// Whether a file of one side only was made while the last run went on, after it had passed:
+// the access rule of a memory without records would take it as deleted.
+bool Vergleiche::madeDuringLastRun(const std::string& path, const timespec& lastAccess) const {
+    if (!memoryMatches_ || recordsTrusted_) return false;
     const std::optional<std::string_view> below = relativeOf(path);
-    if (below && isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(*below)))
-        return decision::Undone::DuringLastRun;
-    return decision::Undone::None;
+    return below && isAfter(lastAccess, memory_.start) && !memory_.wrote(pathHash(*below));
 }
 
 // The other side of a source entry: as the target level was listed.
@@ -188,9 +184,10 @@ void Vergleiche::gatherFacts(FileCheck& c) {
     const bool folder = c.source.folder || c.target.folder;
     if (oneSided || folder) f.undone = undoneAt(c.TP);
     // A folder's access time moves on whenever a run lists it: it tells nothing of the user.
-    if (!useRecords() && oneSided && !folder)
-        f.undone = keptAsNew(c.source.missing() ? c.TP : c.SP,
-                             c.source.missing() ? c.target.lastAccess : c.source.lastAccess);
+    if (f.undone == decision::Undone::None && !useRecords() && oneSided && !folder &&
+        madeDuringLastRun(c.source.missing() ? c.TP : c.SP,
+                          c.source.missing() ? c.target.lastAccess : c.source.lastAccess))
+        f.undone = decision::Undone::DuringLastRun;
     if (!oneSided && !c.record) f.leftOpenBefore = memoryMatches_ && memory_.leftOpen(c.path);
     if (!Rekursion_ || (!c.source.folder && !c.target.folder)) return;
     f.pairRoot = c.E.type == EntryType::Folder && isPairRoot(c.E);

@@ -328,7 +328,7 @@ private:
     void gatherFacts(FileCheck& c);
     decision::Side sideFacts(const Age& age) const;
     decision::Undone undoneAt(const std::string& path) const;
-    decision::Undone keptAsNew(const std::string& path, const timespec& lastAccess) const;
+    bool madeDuringLastRun(const std::string& path, const timespec& lastAccess) const;
     decision::Decision decideAll(FileCheck& c);
     void carryOut(const FileCheck& c, const decision::Decision& d);
     void copyDecided(const FileCheck& c, const decision::Decision& d);

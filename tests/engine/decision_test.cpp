@@ -113,6 +113,101 @@ struct Arbitrary<Facts> {
 namespace tandrel::decision {
 namespace {
 
+// Short names, for the rows' messages and the README's table.
+const char* actName(Act a) {
+    switch (a) {
+        case Act::Nothing:
+            return "nothing";
+        case Act::NoChange:
+            return "no-change";
+        case Act::Copy:
+            return "copy";
+        case Act::Delete:
+            return "delete";
+        case Act::NeverDelete:
+            return "never-delete";
+        case Act::DoubleChange:
+            return "double-change";
+        case Act::Walk:
+            return "walk";
+        case Act::CreateAndWalk:
+            return "create-and-walk";
+        case Act::PassOver:
+            return "pass-over";
+        case Act::Refuse:
+            return "refuse";
+        case Act::Skip:
+            return "skip";
+        case Act::RemoveLeftover:
+            return "remove-leftover";
+        case Act::CompareBytes:
+            return "compare-bytes";
+        case Act::LookBelow:
+            return "look-below";
+    }
+    return "?";
+}
+
+const char* whyName(Why w) {
+    switch (w) {
+        case Why::None:
+            return "-";
+        case Why::Unknown:
+            return "unknown";
+        case Why::FileFacesFolder:
+            return "file-faces-folder";
+        case Why::NoFile:
+            return "no-file";
+        case Why::NoSubfolders:
+            return "no-subfolders";
+        case Why::PairRoot:
+            return "pair-root";
+        case Why::Placeholder:
+            return "placeholder";
+        case Why::SameVersion:
+            return "same-version";
+        case Why::Unchanged:
+            return "unchanged";
+        case Why::BothChangedByRecord:
+            return "both-changed-by-record";
+        case Why::BothChangedByClock:
+            return "both-changed-by-clock";
+        case Why::ChangedBySource:
+            return "changed-in-source";
+        case Why::ChangedByTarget:
+            return "changed-in-target";
+        case Why::ChangedSinceDeleted:
+            return "changed-since-deleted";
+        case Why::UsedSince:
+            return "used-since";
+        case Why::KeptNew:
+            return "kept-new";
+        case Why::DeletedOnOther:
+            return "deleted-on-other";
+        case Why::NewerSource:
+            return "newer-source";
+        case Why::NewerTarget:
+            return "newer-target";
+        case Why::MissingInTarget:
+            return "missing-in-target";
+        case Why::SourceChanged:
+            return "source-changed";
+        case Why::TargetChanged:
+            return "target-changed";
+        case Why::ArchiveAll:
+            return "archive-all";
+        case Why::BothFolders:
+            return "both-folders";
+        case Why::NewFolder:
+            return "new-folder";
+        case Why::FolderKept:
+            return "folder-kept";
+        case Why::MountRefused:
+            return "mount-refused";
+    }
+    return "?";
+}
+
 bool present(const Side& s) {
     return s.kind == Kind::File;
 }

@@ -272,5 +272,29 @@ TEST_F(MemoryStateTest, AnUnfinishedMemoryOfAKilledRunIsRemovedByTheNextRun) {
     EXPECT_TRUE(fs::exists(memoryFile(p)));
 }
 
+// A memory written before records were kept leaves the access rule; a file made after that
+// run had started, which the run did not write, was never seen by it and is not deleted.
+TEST_F(MemoryStateTest, AFileMadeWhileTheLastRunWentOnIsNotDeletedByAMemoryWithoutRecords) {
+    RunParams p = params();
+    p.letzte = lastRunAfterFiles();
+    p.memory = RunParams::Memory::Kept;
+    RunMemory memory;
+    memory.key = memoryKey(p);
+    memory.letzte = p.letzte;
+    clock_gettime(CLOCK_REALTIME, &memory.start);
+    memory.start.tv_sec -= 60;  // the last run started a minute ago
+    memory.end = memory.start;
+    ASSERT_EQ(saveRunMemory(memoryFile(p), memory), 0);
+    file(von("alt.txt"), "a");  // its change time is now: made after that start
+    file(von("keep.txt"), "k");
+    file(nach("keep.txt"), "k");
+    const RunResult r = run(p);
+    EXPECT_EQ(r.Ergebnis.geloescht, 0);
+    EXPECT_EQ(readFile(nach("alt.txt")), "a");
+    EXPECT_TRUE(logged(lineOf(r, 7,
+                              "               Nicht gelöscht, nach Beginn des letzten Laufs "
+                              "angelegt")));
+}
+
 }  // namespace
 }  // namespace tandrel
